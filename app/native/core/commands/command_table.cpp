@@ -1,0 +1,12 @@
+#include "commands/command_table.h"
+
+#include "store/item_commands.h"
+
+namespace oskelt {
+
+void add_core_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
+  add_item_commands(dispatcher, core);
+  add_version_command(dispatcher);
+}
+
+}  // namespace oskelt

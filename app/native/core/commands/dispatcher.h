@@ -1,0 +1,109 @@
+#pragma once
+// The native end of the page's commands. The shell hands every call of the page to
+// invoke_handler on its event-loop thread, one at a time; a command runs inside the call or,
+// for the four long ones, as a task on the blocking pool. Every call that is recognised is
+// answered exactly once; an unknown name is left to the shell ("Command x not found").
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/executor.h"
+#include "settings/settings.h"
+#include "util/json.h"
+
+namespace oskelt {
+
+// A command's answer: a JSON text that resolves the page's promise, or an error text that
+// rejects it.
+struct Answer {
+  bool ok = true;
+  std::string text;
+
+  static Answer json_text(std::string text) { return {true, std::move(text)}; }
+  static Answer value(const Json& v) { return {true, to_compact(v)}; }
+  static Answer value(const nlohmann::ordered_json& v) {
+    return {true, v.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  }
+  static Answer null() { return {true, "null"}; }
+  static Answer fail(std::string text) { return {false, std::move(text)}; }
+};
+
+using AnswerChannel = std::function<void(Answer)>;
+
+struct InvokeMessage {
+  std::string cmd;
+  Json args = Json::object();  // the argument object
+  bool bytes_payload = false;  // the call carried raw bytes instead of JSON
+  AnswerChannel answer;
+};
+
+// Decodes a command's arguments in order; after the first failure every read gives a default
+// and failure() holds the text to answer.
+class ArgReader {
+ public:
+  ArgReader(std::string_view command, const InvokeMessage& message)
+      : command_(command), message_(message) {}
+
+  std::string text(const char* key);
+  std::optional<std::string> optional_text(const char* key);
+  Json any(const char* key);
+  bool boolean(const char* key);
+  bool optional_bool(const char* key);
+  Settings settings(const char* key);
+
+  bool failed() const { return error_.has_value(); }
+  Answer failure() const { return Answer::fail(*error_); }
+
+ private:
+  // The key's value, or nothing (with the failure recorded when the key is required).
+  const Json* lookup(const char* key, bool required);
+  void fail(const char* key, const std::string& reason);
+
+  std::string_view command_;
+  const InvokeMessage& message_;
+  std::optional<std::string> error_;
+};
+
+using CommandBody = std::function<Answer(ArgReader&)>;
+
+enum class Runs { call, pool };
+
+// The names of the 29 commands; only these can ever be registered.
+extern const std::array<std::string_view, 29> kCommandNames;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(Executor& pool) : pool_(pool) {}
+
+  // Registers a command of the table. `null_when_aborted`: a pool command whose work ends
+  // abnormally answers null instead of an error text.
+  void add(std::string_view name, Runs runs, CommandBody body, bool null_when_aborted = false);
+
+  // True when the name is a registered command: it has answered or will answer.
+  bool invoke_handler(InvokeMessage message);
+
+ private:
+  struct Command {
+    std::string_view name;
+    Runs runs;
+    CommandBody body;
+    bool null_when_aborted;
+  };
+  const Command* find(std::string_view name) const;
+  void run_on_pool(const Command& command, InvokeMessage message);
+
+  Executor& pool_;
+  // Indexed by name length: only lengths 7 to 16 hold names.
+  std::array<std::vector<Command>, 17> by_length_;
+  std::atomic<unsigned long> next_task_id_{1};
+};
+
+// The dispatcher's own command.
+void add_version_command(Dispatcher& dispatcher);
+
+}  // namespace oskelt

@@ -1,0 +1,12 @@
+#include "core.h"
+
+namespace oskelt {
+
+void write_settings_file(Core& core) {
+  const Settings copy = core.settings.copy();
+  write_settings_file(core.settings_path, copy, *core.fx.tokens);
+}
+
+void wake_sync(Core& core) { (void)core.sync_trigger.lock()->send(); }
+
+}  // namespace oskelt

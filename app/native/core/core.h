@@ -1,0 +1,62 @@
+#pragma once
+// Core: the one application state, shared by the shell, every command and the worker threads
+// (by shared_ptr, for their whole life). Each field has its own lock or is an atomic flag;
+// take a lock briefly, copy out or change what is needed, release it before slow work
+// (network, file writes, index builds, external tools).
+//
+// Lock order, for the few places that hold two locks:
+//   settings  before  hotkey_error, index, mirror_child
+//   hotkey_error  before  index
+//   last_sync_status  before  db
+// No code takes `settings` while holding any other lock of Core. write_settings_file and
+// apply_hotkey are called with no lock of Core held.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/random.h"
+#include "search/file_index.h"
+#include "settings/settings.h"
+#include "settings/token.h"
+#include "store/store.h"
+#include "sync/sync_status.h"
+#include "util/guarded.h"
+#include "util/wake_channel.h"
+
+namespace oskelt {
+
+// The platform facilities the core uses, fixed at set-up. The shell gives the real ones, the
+// tests their fakes.
+struct Facilities {
+  EventSink* events = nullptr;
+  const Clock* clock = nullptr;
+  RandomSource* random = nullptr;
+  TokenKeeper* tokens = nullptr;
+};
+
+struct Core {
+  Facilities fx;
+  std::filesystem::path settings_path;  // never changes
+  std::filesystem::path data_dir;       // never changes
+  Guarded<Settings> settings;
+  Guarded<Store> db;
+  SharedGuarded<FileIndex> index;
+  std::atomic<bool> indexing{false};
+  Guarded<WakeSender> sync_trigger;
+  Guarded<SyncStatus> last_sync_status;
+  Guarded<std::optional<std::string>> hotkey_error;
+  // The phone and dictation states join here with their subsystems.
+};
+
+// Copies the settings under the lock and writes settings.json; call with no lock held.
+void write_settings_file(Core& core);
+
+// Wakes the sync loop; a loop that has ended is ignored (the items stay dirty).
+void wake_sync(Core& core);
+
+}  // namespace oskelt

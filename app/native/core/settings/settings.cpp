@@ -1,0 +1,269 @@
+#include "settings/settings.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "settings/token.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace oskelt {
+
+namespace {
+
+using FieldError = std::optional<std::string>;
+
+FieldError read_into(std::string& out, const Json& v) {
+  auto r = read_string(v);
+  if (!r) return r.error();
+  out = std::move(*r);
+  return std::nullopt;
+}
+
+FieldError read_into(bool& out, const Json& v) {
+  auto r = read_bool(v);
+  if (!r) return r.error();
+  out = *r;
+  return std::nullopt;
+}
+
+FieldError read_into(std::vector<std::string>& out, const Json& v) {
+  if (!v.is_array()) return invalid_type(v, "a sequence");
+  std::vector<std::string> list;
+  for (const auto& element : v) {
+    auto r = read_string(element);
+    if (!r) return r.error();
+    list.push_back(std::move(*r));
+  }
+  out = std::move(list);
+  return std::nullopt;
+}
+
+FieldError read_into(Theme& out, const Json& v) {
+  auto r = theme_from_json_value(v);
+  if (!r) return r.error();
+  out = std::move(*r);
+  return std::nullopt;
+}
+
+template <class Record>
+struct Field {
+  const char* name;
+  FieldError (*read)(Record&, const Json&);
+};
+
+#define OSKELT_FIELD(Record, member) \
+  Field<Record> { #member, [](Record& r, const Json& v) { return read_into(r.member, v); } }
+
+const Field<Theme> kThemeFields[] = {
+    OSKELT_FIELD(Theme, mode), OSKELT_FIELD(Theme, accent), OSKELT_FIELD(Theme, base),
+    OSKELT_FIELD(Theme, round)};
+
+const Field<Settings> kSettingsFields[] = {
+    OSKELT_FIELD(Settings, server_mode),     OSKELT_FIELD(Settings, server_url),
+    OSKELT_FIELD(Settings, token),           OSKELT_FIELD(Settings, device_name),
+    OSKELT_FIELD(Settings, hotkey),          OSKELT_FIELD(Settings, theme),
+    OSKELT_FIELD(Settings, extra_folders),   OSKELT_FIELD(Settings, dictation_model),
+    OSKELT_FIELD(Settings, dictation_lang),  OSKELT_FIELD(Settings, phone_paired),
+    OSKELT_FIELD(Settings, phone_addr),      OSKELT_FIELD(Settings, phone_audio),
+    OSKELT_FIELD(Settings, phone_screen_off)};
+
+#undef OSKELT_FIELD
+
+constexpr std::size_t kThemeFieldIndex = 5;  // position of "theme" in a positional Settings
+
+template <class Record, std::size_t N>
+Result<Record> read_record(const Json& v, const Field<Record> (&fields)[N], Record record,
+                           std::string_view type_name) {
+  if (v.is_object()) {
+    for (const auto& [key, value] : v.items()) {
+      for (const auto& field : fields) {
+        if (key != field.name) continue;
+        if (auto error = field.read(record, value)) return Error{*error};
+        break;
+      }
+    }
+    return record;
+  }
+  if (v.is_array()) {
+    if (v.size() > N)
+      return Error{"invalid length " + std::to_string(v.size()) + ", expected fewer elements in array"};
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (auto error = fields[i].read(record, v[i])) return Error{*error};
+    return record;
+  }
+  return Error{invalid_type(v, type_name)};
+}
+
+template <class Record, std::size_t N>
+bool is_field(const Field<Record> (&fields)[N], const std::string& key) {
+  for (const auto& f : fields)
+    if (key == f.name) return true;
+  return false;
+}
+
+// Watches the parser for a field key given twice, in the record or in its theme; such a file
+// is invalid as a whole. Keys the record does not know may repeat.
+class DuplicateFieldCheck {
+ public:
+  bool on_event(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start: {
+        Scope scope;
+        scope.is_array = event == E::array_start;
+        if (stack_.empty()) {
+          scope.kind = Scope::settings;
+        } else {
+          Scope& parent = stack_.back();
+          if (parent.is_array) ++parent.index;
+          const bool at_theme = parent.is_array ? parent.index == static_cast<long>(kThemeFieldIndex)
+                                                : parent.last_key == "theme";
+          if (parent.kind == Scope::settings && at_theme) scope.kind = Scope::theme;
+        }
+        stack_.push_back(std::move(scope));
+        break;
+      }
+      case E::key: {
+        Scope& scope = stack_.back();
+        scope.last_key = parsed.get<std::string>();
+        const bool known = (scope.kind == Scope::settings && is_field(kSettingsFields, scope.last_key)) ||
+                           (scope.kind == Scope::theme && is_field(kThemeFields, scope.last_key));
+        if (known && !scope.seen.insert(scope.last_key).second && !duplicate_)
+          duplicate_ = scope.last_key;
+        break;
+      }
+      case E::value:
+        if (!stack_.empty() && stack_.back().is_array) ++stack_.back().index;
+        break;
+      case E::object_end:
+      case E::array_end:
+        stack_.pop_back();
+        break;
+    }
+    return true;
+  }
+
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
+
+ private:
+  struct Scope {
+    enum Kind { other, settings, theme } kind = other;
+    bool is_array = false;
+    long index = -1;
+    std::string last_key;
+    std::set<std::string> seen;
+  };
+  std::vector<Scope> stack_;
+  std::optional<std::string> duplicate_;
+};
+
+Result<Settings> parse_settings_text(std::string_view text) {
+  DuplicateFieldCheck check;
+  auto parsed = parse_json_text(text, [&](int depth, Json::parse_event_t event, Json& value) {
+    return check.on_event(depth, event, value);
+  });
+  if (!parsed) return Error{parsed.error()};
+  if (check.duplicate()) return Error{"duplicate field `" + *check.duplicate() + "`"};
+  return settings_from_json_value(*parsed);
+}
+
+std::string computer_name() {
+  if (const char* name = std::getenv("COMPUTERNAME"))
+    return is_valid_utf8(name) ? std::string(name) : std::string("PC Windows");
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' && is_valid_utf8(host)) return host;
+  return "PC Windows";
+}
+
+}  // namespace
+
+Theme default_theme() { return Theme{}; }
+
+Settings default_settings() {
+  Settings s;
+  s.device_name = computer_name();
+  return s;
+}
+
+Result<Theme> theme_from_json_value(const Json& value) {
+  return read_record(value, kThemeFields, default_theme(), "struct Theme");
+}
+
+Result<Settings> settings_from_json_value(const Json& value) {
+  return read_record(value, kSettingsFields, default_settings(), "struct Settings");
+}
+
+nlohmann::ordered_json settings_to_json(const Settings& s) {
+  nlohmann::ordered_json theme;
+  theme["mode"] = s.theme.mode;
+  theme["accent"] = s.theme.accent;
+  theme["base"] = s.theme.base;
+  theme["round"] = s.theme.round;
+  nlohmann::ordered_json j;
+  j["server_mode"] = s.server_mode;
+  j["server_url"] = s.server_url;
+  j["token"] = s.token;
+  j["device_name"] = s.device_name;
+  j["hotkey"] = s.hotkey;
+  j["theme"] = std::move(theme);
+  j["extra_folders"] = s.extra_folders;
+  j["dictation_model"] = s.dictation_model;
+  j["dictation_lang"] = s.dictation_lang;
+  j["phone_paired"] = s.phone_paired;
+  j["phone_addr"] = s.phone_addr;
+  j["phone_audio"] = s.phone_audio;
+  j["phone_screen_off"] = s.phone_screen_off;
+  return j;
+}
+
+std::string settings_file_text(const Settings& settings) {
+  Settings copy = settings;
+  copy.token.clear();
+  return settings_to_json(copy).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+void migrate_server_settings(std::string_view file_text, Settings& settings) {
+  if (file_text.find("server_mode") != std::string_view::npos) return;
+  const std::string t = trim_unicode_space(settings.server_url);
+  if (t.empty() || t == "http://127.0.0.1:8787") {
+    settings.server_mode = "default";
+    settings.server_url.clear();
+  } else {
+    settings.server_mode = "custom";
+  }
+}
+
+Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& tokens) {
+  auto text = read_whole_file(path);
+  if (!text || !is_valid_utf8(*text)) {
+    Settings s = default_settings();
+    s.token = tokens.read_saved_token();
+    return s;
+  }
+  auto read = parse_settings_text(*text);
+  Settings s = read ? std::move(*read) : default_settings();
+  if (!s.token.empty())
+    tokens.save_token(s.token);
+  else
+    s.token = tokens.read_saved_token();
+  migrate_server_settings(*text, s);
+  return s;
+}
+
+void write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens) {
+  tokens.save_token(copy.token);
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  (void)write_whole_file(path, settings_file_text(copy));
+}
+
+}  // namespace oskelt

@@ -1,0 +1,24 @@
+#include "setup.h"
+
+namespace oskelt {
+
+Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std::filesystem::path& data_dir,
+                             const Facilities& facilities) {
+  const auto settings_path = config_dir / "settings.json";
+  Settings settings = load_settings_file(settings_path, *facilities.tokens);
+  auto store = open_store(data_dir);
+  if (!store) return Error{"base locale : " + store.error()};
+
+  auto [sender, receiver] = make_wake_channel();
+  auto core = std::make_shared<Core>();
+  core->fx = facilities;
+  core->settings_path = settings_path;
+  core->data_dir = data_dir;
+  *core->settings.lock() = std::move(settings);
+  *core->db.lock() = std::move(*store);
+  *core->sync_trigger.lock() = std::move(sender);
+  write_settings_file(*core);
+  return CoreSetup{std::move(core), std::make_shared<WakeReceiver>(std::move(receiver))};
+}
+
+}  // namespace oskelt

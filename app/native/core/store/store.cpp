@@ -1,0 +1,153 @@
+#include "store/store.h"
+
+#include <algorithm>
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL;\n"
+    "             CREATE TABLE IF NOT EXISTS items (\n"
+    "               kind TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL,\n"
+    "               updated_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,\n"
+    "               device TEXT, dirty INTEGER NOT NULL DEFAULT 0,\n"
+    "               PRIMARY KEY (kind, id));\n"
+    "             CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+constexpr const char* kSelectItem =
+    "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND id=?2";
+constexpr const char* kUpsertItem =
+    "INSERT INTO items(kind,id,data,updated_at,deleted,device,dirty) VALUES(?1,?2,?3,?4,?5,?6,1)\n"
+    "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=1";
+constexpr const char* kListItems =
+    "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND deleted=0 ORDER BY updated_at DESC";
+constexpr const char* kCountPending = "SELECT COUNT(*) FROM items WHERE dirty=1";
+constexpr const char* kSetMeta =
+    "INSERT INTO meta(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=?2";
+
+std::optional<std::string> text_column(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+}
+
+}  // namespace
+
+Store& Store::operator=(Store&& other) noexcept {
+  if (this != &other) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Store::~Store() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+std::string Store::error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+
+Statement::Statement(const Store& store, const char* sql) {
+  if (sqlite3_prepare_v2(store.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+bool Statement::bind(int index, std::string_view text) {
+  return sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
+         SQLITE_OK;
+}
+
+bool Statement::bind(int index, std::int64_t value) {
+  return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+}
+
+Result<Store> open_store(const std::filesystem::path& data_dir) {
+  std::error_code ignored;
+  std::filesystem::create_directories(data_dir, ignored);
+  sqlite3* raw = nullptr;
+  const auto path = (data_dir / kDatabaseName).string();
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Store store(raw);
+  if (rc != SQLITE_OK) return Error{store.error()};
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, 5000);
+  if (auto schema = create_schema(store); !schema) return Error{schema.error()};
+  return store;
+}
+
+Result<bool> create_schema(Store& store) {
+  char* message = nullptr;
+  if (sqlite3_exec(store.handle(), kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : store.error();
+    sqlite3_free(message);
+    return Error{text};
+  }
+  return true;
+}
+
+std::optional<Item> item_from_row(sqlite3_stmt* row) {
+  auto kind = text_column(row, 0);
+  auto id = text_column(row, 1);
+  auto data = text_column(row, 2);
+  if (!kind || !id || !data || sqlite3_column_type(row, 3) != SQLITE_INTEGER ||
+      sqlite3_column_type(row, 4) != SQLITE_INTEGER)
+    return std::nullopt;
+  Item item;
+  item.kind = std::move(*kind);
+  item.id = std::move(*id);
+  item.data = Json::parse(*data, nullptr, /*allow_exceptions=*/false);
+  if (item.data.is_discarded()) item.data = nullptr;
+  item.updated_at = sqlite3_column_int64(row, 3);
+  item.deleted = sqlite3_column_int64(row, 4) != 0;
+  if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+    item.device = text_column(row, 5);
+    if (!item.device) return std::nullopt;
+  }
+  return item;
+}
+
+std::optional<Item> get_item(Store& store, const std::string& kind, const std::string& id) {
+  Statement st(store, kSelectItem);
+  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || st.step() != SQLITE_ROW) return std::nullopt;
+  return item_from_row(st.get());
+}
+
+Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
+                      const Json& data, bool deleted, const std::string& device) {
+  const auto previous = get_item(store, kind, id);
+  const std::int64_t floor = previous ? previous->updated_at + 1 : 1;
+  const std::int64_t updated_at = std::max(clock.now_ms(), floor);
+  Statement st(store, kUpsertItem);
+  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || !st.bind(3, to_compact(data)) ||
+      !st.bind(4, updated_at) || !st.bind(5, std::int64_t{deleted ? 1 : 0}) || !st.bind(6, device) ||
+      st.step() != SQLITE_DONE)
+    return Error{store.error()};
+  return Item{kind, id, data, updated_at, deleted, device};
+}
+
+Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {
+  Statement st(store, kListItems);
+  if (!st.ok() || !st.bind(1, kind)) return Error{store.error()};
+  std::vector<Item> items;
+  while (st.step() == SQLITE_ROW)
+    if (auto item = item_from_row(st.get())) items.push_back(std::move(*item));
+  return items;
+}
+
+std::int64_t count_pending(Store& store) {
+  Statement st(store, kCountPending);
+  if (!st.ok() || st.step() != SQLITE_ROW) return 0;
+  return sqlite3_column_int64(st.get(), 0);
+}
+
+void set_meta(Store& store, const std::string& key, const std::string& value) {
+  Statement st(store, kSetMeta);
+  if (st.ok() && st.bind(1, key) && st.bind(2, value)) st.step();
+}
+
+}  // namespace oskelt

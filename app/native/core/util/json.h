@@ -1,0 +1,37 @@
+#pragma once
+// JSON values of the native side. nlohmann's default object keeps members in ascending byte
+// order of their keys, which is the order every JSON value is written in. Type errors use the
+// wording of the system's JSON reader ("invalid type: string \"x\", expected a boolean"), since
+// the page shows those texts as they are.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace oskelt {
+
+using Json = nlohmann::json;
+
+// Compact text (no blanks): quotation mark, reverse solidus and control characters escaped,
+// everything else written as UTF-8.
+std::string to_compact(const Json& value);
+// One JSON string literal, escaped as to_compact does.
+std::string json_quote(std::string_view text);
+
+// How the reader names a value it did not expect: `string "x"`, `integer \`5\``, `map`...
+std::string describe_value(const Json& value);
+std::string invalid_type(const Json& found, std::string_view expected);
+
+Result<std::string> read_string(const Json& value);
+Result<bool> read_bool(const Json& value);
+
+bool is_valid_utf8(std::string_view text);
+
+// One JSON value with only white space around it; a byte-order mark is refused. The callback,
+// when given, sees the parser's events (used to find duplicated keys).
+Result<Json> parse_json_text(std::string_view text, const Json::parser_callback_t& callback = nullptr);
+
+}  // namespace oskelt

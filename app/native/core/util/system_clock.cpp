@@ -1,0 +1,13 @@
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace oskelt {
+
+std::int64_t SystemClock::now_ms() const {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+}  // namespace oskelt

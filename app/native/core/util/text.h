@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 helpers. Texts are UTF-8 everywhere in the native side; bytes that are not valid
+// UTF-8 decode to U+FFFD.
+
+#include <string>
+#include <string_view>
+
+namespace oskelt {
+
+std::u32string utf8_to_u32(std::string_view text);
+std::string u32_to_utf8(std::u32string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+// The code points with the Unicode White_Space property.
+bool is_unicode_space(char32_t c);
+std::string trim_unicode_space(std::string_view text);
+
+// Counts characters (code points), not bytes.
+std::size_t count_chars(std::string_view text);
+
+}  // namespace oskelt

@@ -1,0 +1,21 @@
+#pragma once
+// The wall clock, injected so that tests can hold it still or set it back.
+
+#include <cstdint>
+
+namespace oskelt {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Whole milliseconds since 1970-01-01 UTC; a clock before 1970 gives 0.
+  virtual std::int64_t now_ms() const = 0;
+};
+
+// The system's precise clock.
+class SystemClock final : public Clock {
+ public:
+  std::int64_t now_ms() const override;
+};
+
+}  // namespace oskelt

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "commands/command_table.h"
+#include "oskelt_test/fakes.h"
+#include "platform/linux/os_random.h"
+#include "setup.h"
+
+using namespace oskelt;
+
+namespace {
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto setup = build_core(dir.path(), dir.path(), Facilities{&events, &clock, &random, &tokens});
+    ASSERT_TRUE(setup.ok());
+    core = setup->core;
+    add_core_commands(dispatcher, core);
+  }
+
+  // Calls as the shell does and returns the answer; "not found" when the name is unknown.
+  Answer call(const std::string& cmd, const Json& args = Json::object(), bool bytes = false) {
+    std::promise<Answer> answered;
+    int answers = 0;
+    InvokeMessage m{cmd, args, bytes, [&](Answer a) {
+                      ++answers;
+                      answered.set_value(std::move(a));
+                    }};
+    if (!dispatcher.invoke_handler(std::move(m))) return Answer::fail("not found");
+    Answer a = answered.get_future().get();
+    EXPECT_EQ(answers, 1);
+    return a;
+  }
+
+  test::TempDir dir;
+  test::RecordingEvents events;
+  test::FakeClock clock;
+  OsRandom random;
+  test::MemoryCredentials credentials;
+  TokenKeeper tokens{credentials};
+  test::ThreadPool pool;
+  Dispatcher dispatcher{pool};
+  std::shared_ptr<Core> core;
+};
+
+}  // namespace
+
+TEST_F(DispatcherTest, NamesAreMatchedExactly) {
+  EXPECT_EQ(call("app_version").text, "\"0.2.2\"");
+  for (const char* name : {"Get_settings", "app_version ", "", "x", "app_versio", "a_very_long_unknown_command_name"})
+    EXPECT_EQ(call(name).text, "not found") << name;
+}
+
+TEST_F(DispatcherTest, DecodingFailuresAnswerBeforeTheBodyRuns) {
+  struct Case {
+    const char* cmd;
+    Json args;
+    const char* error;
+  } cases[] = {
+      {"item_put", {{"id", "x"}, {"data", 1}},
+       "invalid args `kind` for command `item_put`: command item_put missing required key kind"},
+      {"item_put", {{"kind", "note"}},
+       "invalid args `data` for command `item_put`: command item_put missing required key data"},
+      {"item_put", {{"kind", 5}, {"data", 1}},
+       "invalid args `kind` for command `item_put`: invalid type: integer `5`, expected a string"},
+      {"item_put", {{"kind", "note"}, {"id", 7}, {"data", 1}},
+       "invalid args `id` for command `item_put`: invalid type: integer `7`, expected a string"},
+      {"item_put", {{"kind", "note"}, {"data", 1}, {"deleted", "true"}},
+       R"(invalid args `deleted` for command `item_put`: invalid type: string "true", expected a boolean)"},
+      {"items_list", {{"kind", Json::array()}},
+       "invalid args `kind` for command `items_list`: invalid type: sequence, expected a string"},
+  };
+  for (const auto& c : cases) {
+    Answer a = call(c.cmd, c.args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, c.error);
+  }
+  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "[]");  // nothing was stored
+
+  Answer bytes = call("items_list", Json::object(), /*bytes=*/true);
+  EXPECT_EQ(bytes.text,
+            "invalid args `kind` for command `items_list`: command items_list expected a value for key kind "
+            "but the IPC call used a bytes payload");
+}
+
+TEST_F(DispatcherTest, ItemPutAndList) {
+  Answer put = call("item_put", {{"kind", "note"}, {"id", nullptr}, {"data", {{"b", 1}, {"a", 2}}}, {"extra", 1}});
+  ASSERT_TRUE(put.ok) << put.text;
+  const Json item = Json::parse(put.text);
+  EXPECT_EQ(item["id"].get<std::string>().size(), 36u);
+  EXPECT_EQ(item["deleted"], false);
+  EXPECT_TRUE(item.contains("device"));
+  EXPECT_NE(put.text.find(R"("data":{"a":2,"b":1})"), std::string::npos);
+
+  clock.advance(5);
+  EXPECT_TRUE(call("item_put", {{"kind", "note"}, {"id", "n"}, {"data", nullptr}, {"deleted", nullptr}}).ok);
+  const Json listed = Json::parse(call("items_list", {{"kind", "note"}}).text);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(listed[0]["data"].is_null());
+  EXPECT_EQ(listed[0]["id"], "n");
+}
+
+TEST_F(DispatcherTest, PoolCommandsAnswerFromAnotherThread) {
+  Dispatcher d(pool);
+  const auto main_thread = std::this_thread::get_id();
+  d.add("file_icon", Runs::pool, [&](ArgReader& args) {
+    const std::string path = args.text("path");
+    if (args.failed()) return args.failure();
+    if (path == "boom") throw std::runtime_error("icon failed");
+    EXPECT_NE(std::this_thread::get_id(), main_thread);
+    return Answer::value(Json("icon:" + path));
+  }, /*null_when_aborted=*/true);
+  d.add("phone_pair", Runs::pool, [](ArgReader&) -> Answer { throw std::runtime_error("adb vanished"); });
+
+  auto run = [&](const std::string& cmd, const Json& args) {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    EXPECT_TRUE(d.invoke_handler({cmd, args, false, [answered](Answer a) { answered->set_value(std::move(a)); }}));
+    return answered->get_future();
+  };
+  auto first = run("file_icon", {{"path", "/a"}});
+  auto second = run("file_icon", {{"path", "boom"}});
+  auto third = run("file_icon", Json::object());
+  auto fourth = run("phone_pair", Json::object());
+  EXPECT_EQ(first.get().text, "\"icon:/a\"");
+  EXPECT_EQ(second.get().text, "null");
+  EXPECT_EQ(third.get().text, "invalid args `path` for command `file_icon`: command file_icon missing required key path");
+  const Answer failed = fourth.get();
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.text.find("failed: adb vanished"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, OnlyTableNamesCanBeRegistered) {
+  Dispatcher d(pool);
+  EXPECT_THROW(d.add("not_a_command", Runs::call, [](ArgReader&) { return Answer::null(); }), std::logic_error);
+  EXPECT_THROW(add_version_command(dispatcher), std::logic_error);  // twice
+}

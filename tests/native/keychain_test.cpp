@@ -1,0 +1,37 @@
+// The token against a real Secret Service (started by the with-keyring wrapper).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "oskelt_test/fakes.h"
+#include "platform/linux/keychain_store.h"
+#include "settings/settings.h"
+#include "settings/token.h"
+#include "util/files.h"
+
+using namespace oskelt;
+
+TEST(Keychain, TokenIsKeptOutOfTheFileAndReadBack) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  test::TempDir dir;
+  KeychainStore store;
+  ASSERT_EQ(store.read(), std::optional<std::string>(""));
+
+  test::write_text(dir / "settings.json", R"({"server_mode": "custom", "token": "tok-123"})");
+  {
+    TokenKeeper tokens(store);
+    Settings s = load_settings_file(dir / "settings.json", tokens);
+    EXPECT_EQ(s.token, "tok-123");
+    write_settings_file(dir / "settings.json", s, tokens);
+  }
+  EXPECT_EQ(read_whole_file(dir / "settings.json")->find("tok-123"), std::string::npos);
+  EXPECT_EQ(store.read(), std::optional<std::string>("tok-123"));
+
+  TokenKeeper next_start(store);
+  Settings again = load_settings_file(dir / "settings.json", next_start);
+  EXPECT_EQ(again.token, "tok-123");
+  again.token.clear();
+  write_settings_file(dir / "settings.json", again, next_start);
+  EXPECT_EQ(store.read(), std::optional<std::string>(""));
+}

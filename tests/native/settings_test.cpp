@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core.h"
+#include "oskelt_test/fakes.h"
+#include "setup.h"
+#include "util/files.h"
+
+using namespace oskelt;
+using oskelt::test::MemoryCredentials;
+using oskelt::test::TempDir;
+
+namespace {
+
+std::string data_file(const std::string& name) { return *read_whole_file(std::string(OSKELT_TEST_DATA) + "/" + name); }
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("COMPUTERNAME", "bureau", 1); }
+  Settings load(const std::string& text) {
+    test::write_text(dir / "settings.json", text);
+    return load_settings_file(dir / "settings.json", tokens);
+  }
+  TempDir dir;
+  MemoryCredentials credentials;
+  TokenKeeper tokens{credentials};
+};
+
+Settings golden_record() {
+  Settings s;
+  s.server_mode = "custom";
+  s.server_url = "https://sync.example/a/b";
+  s.token = "secret-token";
+  s.device_name = "Poste « Élodie »";
+  s.hotkey = "Ctrl+Shift+K";
+  s.theme = {"custom", "#12ab9F", "light", false};
+  s.extra_folders = {"/home/é/Travail \"2024\"", "C:\\Données\tx\x01\x1f"};
+  s.dictation_model = "small";
+  s.dictation_lang = "auto";
+  s.phone_paired = true;
+  s.phone_addr = "192.168.1.20:5555";
+  s.phone_audio = false;
+  s.phone_screen_off = true;
+  return s;
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, FileLayoutIsExactAndLeavesTheTokenOut) {
+  EXPECT_EQ(settings_file_text(golden_record()), data_file("settings-golden.json"));
+  EXPECT_EQ(settings_file_text(default_settings()), data_file("settings-defaults.json"));
+}
+
+TEST_F(SettingsTest, GoldenFileReadsBackWithTheStoredToken) {
+  credentials.secret = "secret-token";
+  Settings s = load(data_file("settings-golden.json"));
+  EXPECT_EQ(s, golden_record());
+}
+
+TEST_F(SettingsTest, InvalidFilesGiveTheDefaults) {
+  const char* cases[] = {
+      "not json",
+      "{\"phone_audio\": \"true\"}",
+      "{\"extra_folders\": null}",
+      "{\"server_url\": null}",
+      "{\"hotkey\": \"a\", \"hotkey\": \"b\"}",
+      "{\"theme\": {\"mode\": \"dark\", \"mode\": \"light\"}}",
+      "{\"theme\": {\"round\": 1}}",
+      "\xEF\xBB\xBF{}",
+      "{} {}",
+      "[\"a\",\"b\",\"c\",\"d\",\"e\",{},[],\"x\",\"y\",false,\"z\",true,false,1]",
+      "{\"device_name\": \"\xC3\x28\"}",
+      "\"just a string\"",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(load(text), default_settings());
+  }
+}
+
+TEST_F(SettingsTest, ReadingRules) {
+  Settings s = load(R"({"theme": {}, "unknown": {"hotkey": 1, "x": 2, "x": 3}, "Hotkey": 5, "device_name": "pc"})");
+  EXPECT_EQ(s.theme, default_theme());
+  EXPECT_EQ(s.device_name, "pc");
+  EXPECT_EQ(s.hotkey, "Alt+Space");
+
+  s = load(R"({"theme": {"mode": "light"}, "server_mode": "custom"})");
+  EXPECT_EQ(s.theme.mode, "light");
+  EXPECT_EQ(s.theme.accent, "#F2A65A");
+  EXPECT_TRUE(s.theme.round);
+
+  // Positional form, trailing fields defaulted; the theme positional too.
+  s = load(R"(["custom", "http://x", "", "pc", "Ctrl+K", ["dark", "#000000"]])");
+  EXPECT_EQ(s.server_mode, "custom");
+  EXPECT_EQ(s.hotkey, "Ctrl+K");
+  EXPECT_EQ(s.theme.mode, "dark");
+  EXPECT_EQ(s.theme.base, "dark");
+  EXPECT_EQ(s.dictation_model, "base");
+
+  // A duplicated theme field inside the positional form is caught too.
+  EXPECT_EQ(load(R"(["custom", "", "", "pc", "K", {"base": "a", "base": "b"}])"), default_settings());
+}
+
+TEST(SettingsValue, ErrorTextsNameTheTypes) {
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"phone_audio": "true"})", R"(invalid type: string "true", expected a boolean)"},
+      {R"({"hotkey": 5})", "invalid type: integer `5`, expected a string"},
+      {R"({"hotkey": -2.5})", "invalid type: floating point `-2.5`, expected a string"},
+      {R"({"extra_folders": null})", "invalid type: null, expected a sequence"},
+      {R"({"extra_folders": [1]})", "invalid type: integer `1`, expected a string"},
+      {R"({"theme": "dark"})", R"(invalid type: string "dark", expected struct Theme)"},
+      {R"({"theme": {"round": {}}})", "invalid type: map, expected a boolean"},
+      {R"(true)", "invalid type: boolean `true`, expected struct Settings"},
+      {R"([1])", "invalid type: integer `1`, expected a string"},
+      {R"(["a","b","c","d","e",{},[],"x","y",false,"z",true,false,1])",
+       "invalid length 14, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    auto r = settings_from_json_value(Json::parse(c.json));
+    ASSERT_FALSE(r.ok()) << c.json;
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST_F(SettingsTest, MigrationOfFilesWithoutServerMode) {
+  struct Case {
+    const char* file;
+    const char* mode;
+    const char* url;
+  } cases[] = {
+      {R"({"server_url": "  http://127.0.0.1:8787 "})", "default", ""},
+      {R"({"server_url": "\u00a0http://127.0.0.1:8787\u2003"})", "default", ""},
+      {R"({"server_url": "   "})", "default", ""},
+      {R"({})", "default", ""},
+      {R"({"server_url": " https://mon.serveur/ "})", "custom", " https://mon.serveur/ "},
+      {R"({"server_url": "http://127.0.0.1:8787/"})", "custom", "http://127.0.0.1:8787/"},
+      // Files that already know the mode, even only inside a value, are left as read.
+      {R"({"server_mode": "custom", "server_url": ""})", "custom", ""},
+      {R"({"extra_folders": ["/server_mode"], "server_url": "http://a"})", "default", "http://a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Settings s = load(c.file);
+    EXPECT_EQ(s.server_mode, c.mode);
+    EXPECT_EQ(s.server_url, c.url);
+  }
+}
+
+TEST_F(SettingsTest, TokenMovesFromTheFileToTheCredentialStore) {
+  Settings s = load(R"({"server_mode": "default", "token": "abc"})");
+  EXPECT_EQ(s.token, "abc");
+  EXPECT_EQ(credentials.secret, "abc");
+  write_settings_file(dir / "settings.json", s, tokens);
+  EXPECT_NE(read_whole_file(dir / "settings.json")->find("\"token\": \"\""), std::string::npos);
+
+  TokenKeeper next_start(credentials);
+  EXPECT_EQ(load_settings_file(dir / "settings.json", next_start).token, "abc");
+}
+
+TEST_F(SettingsTest, UnavailableStoreKeepsTheTokenAndNeverClearsIt) {
+  credentials.secret = "kept";
+  credentials.available = false;
+  Settings s = load("{}");
+  EXPECT_EQ(s.token, "");
+  // The start-up write must not remove a token it could not read.
+  credentials.available = true;
+  write_settings_file(dir / "settings.json", s, tokens);
+  EXPECT_EQ(credentials.secret, "kept");
+
+  // A token typed while the store is away stays in memory and is stored at the next write.
+  credentials.available = false;
+  s.token = "new";
+  write_settings_file(dir / "settings.json", s, tokens);
+  credentials.available = true;
+  write_settings_file(dir / "settings.json", s, tokens);
+  EXPECT_EQ(credentials.secret, "new");
+  // Unchanged tokens are not written again.
+  const int writes = credentials.writes;
+  write_settings_file(dir / "settings.json", s, tokens);
+  EXPECT_EQ(credentials.writes, writes);
+}
+
+TEST_F(SettingsTest, UnknownKeysAreDroppedByTheStartUpWrite) {
+  test::write_text(dir / "settings.json", R"({"server_mode": "default", "hotkey": "Ctrl+K", "legacy": 1})");
+  test::RecordingEvents events;
+  test::FakeClock clock;
+  test::FailingRandom random;
+  Facilities fx{&events, &clock, &random, &tokens};
+  auto setup = build_core(dir.path(), dir / "data", fx);
+  ASSERT_TRUE(setup.ok()) << setup.error();
+  Settings expected = default_settings();
+  expected.hotkey = "Ctrl+K";
+  EXPECT_EQ(*read_whole_file(dir / "settings.json"), settings_file_text(expected));
+}
+
+TEST_F(SettingsTest, MissingFileIsCreatedWithTheDefaults) {
+  test::RecordingEvents events;
+  test::FakeClock clock;
+  test::FailingRandom random;
+  Facilities fx{&events, &clock, &random, &tokens};
+  auto setup = build_core(dir / "config", dir / "data", fx);
+  ASSERT_TRUE(setup.ok()) << setup.error();
+  EXPECT_EQ(*read_whole_file(dir / "config/settings.json"), data_file("settings-defaults.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data/oskelt-local.db"));
+}
+
+TEST(DefaultSettings, DeviceNameFromTheEnvironment) {
+  setenv("COMPUTERNAME", "", 1);
+  EXPECT_EQ(default_settings().device_name, "");
+  setenv("COMPUTERNAME", "\xFF\xFE", 1);
+  EXPECT_EQ(default_settings().device_name, "PC Windows");
+  unsetenv("COMPUTERNAME");
+  EXPECT_FALSE(default_settings().device_name.empty());  // the host name
+  setenv("COMPUTERNAME", "bureau", 1);
+  EXPECT_EQ(default_settings().device_name, "bureau");
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core.h"
+#include "oskelt_test/fakes.h"
+#include "platform/linux/os_random.h"
+#include "setup.h"
+#include "store/item_commands.h"
+#include "util/files.h"
+
+using namespace oskelt;
+using oskelt::test::FakeClock;
+using oskelt::test::TempDir;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_store(dir.path());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    store = std::move(*opened);
+  }
+  Item put(const std::string& id, const Json& data, bool deleted = false) {
+    auto r = put_item(store, clock, "note", id, data, deleted, "pc");
+    EXPECT_TRUE(r.ok());
+    return *r;
+  }
+  void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(store.handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+  std::int64_t dirty_of(const std::string& id) {
+    Statement st(store, "SELECT dirty FROM items WHERE id=?1");
+    st.bind(1, id);
+    return st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
+  }
+
+  TempDir dir;
+  FakeClock clock{10'000'000};
+  Store store;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, StampsNeverGoBack) {
+  EXPECT_EQ(put("a", 1).updated_at, 10'000'000);
+  EXPECT_EQ(put("a", 2).updated_at, 10'000'001);  // same millisecond
+  clock.set(10'000'000 - 3'600'000);              // clock set back an hour
+  EXPECT_EQ(put("a", 3).updated_at, 10'000'002);
+  EXPECT_EQ(put("b", 3).updated_at, 10'000'000 - 3'600'000);
+  clock.set(-5);
+  EXPECT_EQ(put("c", 3).updated_at, 1);  // no row: the floor is 1
+}
+
+TEST_F(StoreTest, TombstonesStayPendingAndCanRevive) {
+  put("a", Json::object());
+  put("a", Json::object(), /*deleted=*/true);
+  EXPECT_TRUE(list_items(store, "note")->empty());
+  ASSERT_TRUE(get_item(store, "note", "a").has_value());
+  EXPECT_TRUE(get_item(store, "note", "a")->deleted);
+  EXPECT_EQ(count_pending(store), 1);
+
+  exec("UPDATE items SET dirty=0");
+  EXPECT_EQ(count_pending(store), 0);
+  put("a", Json{{"t", "back"}});
+  EXPECT_EQ(dirty_of("a"), 1);
+  auto live = list_items(store, "note");
+  ASSERT_EQ(live->size(), 1u);
+  EXPECT_EQ((*live)[0].data, (Json{{"t", "back"}}));
+}
+
+TEST_F(StoreTest, ListsNewestFirstPerKind) {
+  put("old", 1);
+  clock.advance(10);
+  put("new", 2);
+  ASSERT_TRUE(put_item(store, clock, "entry", "e", 3, false, "pc").ok());
+  auto notes = *list_items(store, "note");
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].id, "new");
+  EXPECT_EQ(notes[1].id, "old");
+  EXPECT_TRUE(list_items(store, "unknown")->empty());
+}
+
+TEST_F(StoreTest, DataKeysAreSortedAtEveryDepthAndStoredCompact) {
+  const Json data = Json::parse(R"({"z": 1, "b": {"y": [{"d": 1, "c": 2}], "a": null}, "B": "é/"})");
+  const Item item = put("a", data);
+  EXPECT_EQ(item_to_json(item),
+            R"({"kind":"note","id":"a","data":{"B":"é/","b":{"a":null,"y":[{"c":2,"d":1}]},"z":1},)"
+            R"("updated_at":10000000,"deleted":false,"device":"pc"})");
+  Statement st(store, "SELECT data FROM items");
+  ASSERT_EQ(st.step(), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+               R"({"B":"é/","b":{"a":null,"y":[{"c":2,"d":1}]},"z":1})");
+}
+
+TEST_F(StoreTest, RowsWrittenByOthersReadSafely) {
+  exec("INSERT INTO items VALUES('note','remote','{\"x\":1}',5,0,NULL,0)");
+  exec("INSERT INTO items VALUES('note','broken','{not json',4,0,'pc',0)");
+  exec("INSERT INTO items VALUES('note','bad-type',X'00',3,0,'pc',0)");
+  auto items = *list_items(store, "note");
+  ASSERT_EQ(items.size(), 2u);  // the blob row cannot be converted and is left out
+  EXPECT_EQ(item_to_json(items[0]), R"({"kind":"note","id":"remote","data":{"x":1},"updated_at":5,"deleted":false})");
+  EXPECT_TRUE(items[1].data.is_null());
+  EXPECT_FALSE(get_item(store, "note", "bad-type").has_value());
+}
+
+TEST_F(StoreTest, SchemaAndConnectionSettings) {
+  {
+    Statement mode(store, "PRAGMA journal_mode");
+    ASSERT_EQ(mode.step(), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal");
+  }
+  set_meta(store, "cursor", "12");
+  set_meta(store, "cursor", "13");
+  {
+    Statement cursor(store, "SELECT value FROM meta WHERE key='cursor'");
+    ASSERT_EQ(cursor.step(), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(cursor.get(), 0)), "13");
+  }
+  // Reopening an existing database keeps its rows.
+  put("a", 1);
+  store = Store();
+  auto again = open_store(dir.path());
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(get_item(*again, "note", "a").has_value());
+}
+
+TEST(OpenStore, FileThatIsNotADatabaseFails) {
+  TempDir dir;
+  test::write_text(dir / "oskelt-local.db", std::string(4096, 'x'));
+  auto opened = open_store(dir.path());
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "file is not a database");
+
+  test::MemoryCredentials credentials;
+  TokenKeeper tokens(credentials);
+  test::RecordingEvents events;
+  FakeClock clock;
+  OsRandom random;
+  auto setup = build_core(dir.path(), dir.path(), Facilities{&events, &clock, &random, &tokens});
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.error(), "base locale : file is not a database");
+}
+
+TEST(SaveItem, NewIdsAreVersion4AndWakeTheSyncLoop) {
+  TempDir dir;
+  test::MemoryCredentials credentials;
+  TokenKeeper tokens(credentials);
+  test::RecordingEvents events;
+  FakeClock clock;
+  OsRandom random;
+  setenv("COMPUTERNAME", "bureau", 1);
+  auto setup = build_core(dir.path(), dir.path(), Facilities{&events, &clock, &random, &tokens});
+  ASSERT_TRUE(setup.ok());
+  Core& core = *setup->core;
+
+  std::set<std::string> ids;
+  for (int i = 0; i < 2; ++i) {
+    auto item = save_item(core, "note", std::nullopt, "same", false);
+    ASSERT_TRUE(item.ok());
+    EXPECT_EQ(item->device, "bureau");
+    ASSERT_EQ(item->id.size(), 36u);
+    EXPECT_EQ(item->id[14], '4');
+    EXPECT_NE(std::string("89ab").find(item->id[19]), std::string::npos);
+    EXPECT_EQ(item->id.find_first_not_of("0123456789abcdef-"), std::string::npos);
+    ids.insert(item->id);
+    EXPECT_EQ(setup->sync_wake->drain(), WakeResult::woken);
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  EXPECT_EQ(save_item(core, "note", std::string(), 1, false)->id, "");  // a given id, even empty, is kept
+
+  test::FailingRandom failing;
+  core.fx.random = &failing;
+  auto refused = save_item(core, "note", std::nullopt, 1, false);
+  EXPECT_FALSE(refused.ok());
+  // With the loop gone, the write still succeeds.
+  setup->sync_wake.reset();
+  EXPECT_TRUE(save_item(core, "note", std::string("x"), 1, false).ok());
+}

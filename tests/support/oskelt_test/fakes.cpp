@@ -1,0 +1,102 @@
+#include "oskelt_test/fakes.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "util/files.h"
+
+namespace oskelt::test {
+
+void RecordingEvents::emit_event(std::string_view event, const nlohmann::json& payload) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload});
+  }
+  changed_.notify_all();
+}
+
+std::vector<RecordedEvent> RecordingEvents::all() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<RecordedEvent> RecordingEvents::named(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedEvent> out;
+  for (const auto& e : events_)
+    if (e.event == event) out.push_back(e);
+  return out;
+}
+
+bool RecordingEvents::wait_for(std::string_view event, std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] {
+    std::size_t n = 0;
+    for (const auto& e : events_) n += e.event == event;
+    return n >= count;
+  });
+}
+
+std::optional<std::string> MemoryCredentials::read() {
+  if (!available) return std::nullopt;
+  return secret;
+}
+
+bool MemoryCredentials::write(const std::string& value) {
+  if (!available) return false;
+  ++writes;
+  secret = value;
+  return true;
+}
+
+ThreadPool::ThreadPool(unsigned threads) {
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.emplace_back([this] {
+      for (;;) {
+        std::function<void()> task;
+        {
+          std::unique_lock lock(mutex_);
+          ready_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+          if (tasks_.empty()) return;
+          task = std::move(tasks_.front());
+          tasks_.pop_front();
+        }
+        task();
+      }
+    });
+}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void ThreadPool::run(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+void write_text(const std::filesystem::path& path, std::string_view text) {
+  if (!write_whole_file(path, text)) throw std::runtime_error("cannot write " + path.string());
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "oskelt-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace oskelt::test

@@ -1,0 +1,101 @@
+#pragma once
+// Test doubles of the platform facilities: they record what they were asked.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/events.h"
+#include "platform/executor.h"
+#include "platform/random.h"
+
+namespace oskelt::test {
+
+// A clock that stands still until told to move.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(std::int64_t now = 1'700'000'000'000) : now_(now) {}
+  std::int64_t now_ms() const override { return now_.load(); }
+  void set(std::int64_t now) { now_ = now; }
+  void advance(std::int64_t ms) { now_ += ms; }
+
+ private:
+  std::atomic<std::int64_t> now_;
+};
+
+struct RecordedEvent {
+  std::string event;
+  nlohmann::json payload;
+};
+
+class RecordingEvents final : public EventSink {
+ public:
+  void emit_event(std::string_view event, const nlohmann::json& payload) override;
+  std::vector<RecordedEvent> all() const;
+  std::vector<RecordedEvent> named(std::string_view event) const;
+  // Waits until `count` events of that name have come, at most `limit`.
+  bool wait_for(std::string_view event, std::size_t count, std::chrono::milliseconds limit) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<RecordedEvent> events_;
+};
+
+// An in-memory credential store that can be told to stop answering.
+class MemoryCredentials final : public CredentialStore {
+ public:
+  std::optional<std::string> read() override;
+  bool write(const std::string& secret) override;
+  std::atomic<bool> available{true};
+  std::atomic<int> writes{0};
+  std::string secret;
+};
+
+// A random source that fails on demand.
+class FailingRandom final : public RandomSource {
+ public:
+  bool fill(std::span<std::uint8_t>) override { return false; }
+};
+
+// A small real pool of threads.
+class ThreadPool final : public Executor {
+ public:
+  explicit ThreadPool(unsigned threads = 4);
+  ~ThreadPool() override;
+  void run(std::function<void()> task) override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Writes a file whole, failing the test when it cannot.
+void write_text(const std::filesystem::path& path, std::string_view text);
+
+// A folder removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace oskelt::test
