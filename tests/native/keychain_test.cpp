@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "oskelt_test/fakes.h"
-#include "platform/linux/keychain_store.h"
+#include "platform/linux/qt/keychain_store.h"
 #include "settings/settings.h"
 #include "settings/token.h"
 #include "util/files.h"

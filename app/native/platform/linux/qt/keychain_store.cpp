@@ -1,4 +1,4 @@
-#include "platform/linux/keychain_store.h"
+#include "platform/linux/qt/keychain_store.h"
 
 #include <qt6keychain/keychain.h>
 
