@@ -17,9 +17,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/notifier.h"
 #include "platform/random.h"
+#include "platform/user_dirs.h"
 #include "search/file_index.h"
 #include "settings/settings.h"
 #include "settings/token.h"
@@ -37,6 +40,9 @@ struct Facilities {
   const Clock* clock = nullptr;
   RandomSource* random = nullptr;
   TokenKeeper* tokens = nullptr;
+  Notifier* notifier = nullptr;    // reminders; none: nothing is shown, reminders still complete
+  Clipboard* clipboard = nullptr;  // copy_text, read_clipboard
+  UserDirs* user_dirs = nullptr;   // export_note
 };
 
 struct Core {
