@@ -18,7 +18,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/desktop_apps.h"
 #include "platform/events.h"
+#include "platform/icon_source.h"
+#include "platform/opener.h"
 #include "platform/random.h"
 #include "search/file_index.h"
 #include "settings/settings.h"
@@ -37,6 +40,9 @@ struct Facilities {
   const Clock* clock = nullptr;
   RandomSource* random = nullptr;
   TokenKeeper* tokens = nullptr;
+  Opener* opener = nullptr;      // null: opening fails with a text
+  DesktopApps* apps = nullptr;   // null: no applications are indexed or launched
+  IconSource* icons = nullptr;   // null: no icons
 };
 
 struct Core {
