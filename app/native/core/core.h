@@ -19,8 +19,11 @@
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktop_apps.h"
 #include "platform/events.h"
+#include "platform/icon_source.h"
 #include "platform/notifier.h"
+#include "platform/opener.h"
 #include "platform/random.h"
 #include "platform/user_dirs.h"
 #include "search/file_index.h"
@@ -43,6 +46,9 @@ struct Facilities {
   Notifier* notifier = nullptr;    // reminders; none: nothing is shown, reminders still complete
   Clipboard* clipboard = nullptr;  // copy_text, read_clipboard
   UserDirs* user_dirs = nullptr;   // export_note
+  Opener* opener = nullptr;        // null: opening fails with a text
+  DesktopApps* apps = nullptr;     // null: no applications are indexed or launched
+  IconSource* icons = nullptr;     // null: no icons
 };
 
 struct Core {
