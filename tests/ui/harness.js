@@ -44,7 +44,7 @@ function setup(t) {
     await env.browser?.close();
     env.server?.close();
   });
-  // options: fixture (bridge config), timezoneId, colorScheme, now (ms: installs the fake clock),
+  // options: fixture (bridge config), timezoneId, colorScheme, now (ms: installs a paused fake clock),
   // storage (local storage values set before the page loads).
   env.open = async (options = {}) => {
     const context = await env.browser.newContext({
@@ -57,7 +57,11 @@ function setup(t) {
     const errors = [];
     page.on('pageerror', (err) => errors.push(err));
     page.on('dialog', (d) => { errors.push(new Error('dialog: ' + d.message())); d.dismiss(); });
-    if (options.now !== undefined) await page.clock.install({ time: options.now });
+    if (options.now !== undefined) {
+      // Paused: timers and animation frames run only when the test moves the clock on.
+      await page.clock.install({ time: options.now - 1000 });
+      await page.clock.pauseAt(options.now);
+    }
     await page.addInitScript(({ fixture, storage }) => {
       window.__bridgeConfig = fixture;
       for (const [k, v] of Object.entries(storage || {})) localStorage.setItem(k, v);
@@ -75,4 +79,18 @@ function setup(t) {
 // Lets pending promise chains run (answers of the test bridge are immediate).
 const settle = (page) => page.evaluate(() => new Promise((r) => queueMicrotask(r)));
 
-module.exports = { setup, settle, serve, launchBrowser };
+// What the user sees and what the page asked of the native side.
+const ui = {
+  async show(page, view = 'main') {
+    await page.evaluate((v) => __bridge.emit('bar-show', v), view);
+    await settle(page);
+  },
+  groups: (page) => page.$$eval('#body .gh', (els) => els.map((e) => e.textContent)),
+  titles: (page) => page.$$eval('#body .row .tt', (els) => els.map((e) => e.textContent)),
+  selected: (page) => page.$eval('#body .row.sel .tt', (e) => e.textContent),
+  text: (page, selector) => page.$eval(selector, (e) => e.textContent),
+  calls: (page, cmd) => page.evaluate((c) => __bridge.callsOf(c), cmd),
+  view: (page) => page.evaluate(() => S.view),
+};
+
+module.exports = { setup, settle, ui, serve, launchBrowser };
