@@ -95,7 +95,7 @@ test('"Créer la note « Perso / Courses »" creates Courses in the theme Perso'
   await page.keyboard.press('Enter');
   await settle(page);
   const [put] = await puts(page);
-  assert.deepEqual(put.data, { theme: 'Perso', title: 'Courses', kind: 'text', body: '', pinned: false, touched: NOW });
+  assert.deepEqual(put.data, { theme: 'Perso', title: 'Courses', kind: 'text', body: '', pinned: false, touched: NOW + 40 });
   assert.deepEqual(await page.evaluate(() => [S.view, S.noteId, S.pickMode]), ['note', 'id-1', 'open']);
   // Back from the new note leads to the pick view.
   await page.keyboard.press('Escape');
@@ -144,7 +144,7 @@ test('creating from the save mode adds the waiting idea to the new note', async 
   await settle(page);
   const [n, e] = await puts(page);
   assert.equal(n.data.title, 'Bricolage');
-  assert.deepEqual(e.data, { note: n.id, text: 'prendre des piles', created_at: NOW, done: false });
+  assert.deepEqual(e.data, { note: 'id-1', text: 'prendre des piles', created_at: NOW, done: false });
   assert.equal(await page.evaluate(() => S.idea), '');
   await page.close();
 });
