@@ -23,13 +23,24 @@ function foldChar(ch) {
   const base = ch.normalize('NFD');
   return String.fromCodePoint(base.codePointAt(0)).toLowerCase();
 }
-function fold(text) {
-  const s = str(text);
+function foldUncached(s) {
   // Plain ASCII is by far the common case and needs no decomposition.
   if (!/[^\x00-\x7f]/.test(s)) return s.toLowerCase();
   let out = '';
   for (const ch of s) out += ch < '\x80' ? ch.toLowerCase() : foldChar(ch);
   return out;
+}
+// Every keystroke folds the same note and entry texts again: keep them.
+const FOLDED = new Map();
+function fold(text) {
+  const s = str(text);
+  let folded = FOLDED.get(s);
+  if (folded === undefined) {
+    folded = foldUncached(s);
+    if (FOLDED.size >= 20000) FOLDED.clear();
+    FOLDED.set(s, folded);
+  }
+  return folded;
 }
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -576,9 +587,21 @@ const ICONS = {
   checkmark: '<path d="M5 12.5l4.5 4.5L19 7"/>',
 };
 
-const svg = (key) => '<svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" ' +
-  'stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">' +
-  (Object.hasOwn(ICONS, key) ? ICONS[key] : ICONS.file) + '</svg>';
+// Each drawing becomes a mask image once; rows then carry a bare element per icon,
+// which the browser builds far faster than inline drawings (long lists of notes).
+function installIcons() {
+  const rules = Object.keys(ICONS).map((key) => {
+    const doc = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" ' +
+      'stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">' + ICONS[key] + '</svg>';
+    return '.i-' + key + '{--glyph:url("data:image/svg+xml,' + encodeURIComponent(doc) + '")}';
+  });
+  const style = document.createElement('style');
+  style.textContent = rules.join('\n');
+  document.head.append(style);
+}
+installIcons();
+
+const svg = (key) => '<i class="glyph i-' + (Object.hasOwn(ICONS, key) ? key : 'file') + '"></i>';
 
 const ICONS_CACHE = new Map();
 const ICONS_PENDING = new Set();

@@ -47,7 +47,7 @@ test('"> minuteur 25" starts a timer, listed as such in the reminders view', asy
     ['Minuteur lancé : 25 min', 'Tu recevras une notification Windows']);
   await page.keyboard.type('> mes rappels');
   await page.keyboard.press('Enter');
-  assert.deepEqual([await ui.text(page, '#body .row .ss'), await page.$eval('#body .row .ic svg', (e) => e.innerHTML.includes('circle'))],
+  assert.deepEqual([await ui.text(page, '#body .row .ss'), await page.$eval('#body .row .ic .glyph', (e) => e.classList.contains('i-clock'))],
     ["Minuteur · aujourd'hui 10:25", true]);
   await page.close();
 });

@@ -212,7 +212,7 @@ test('real icons are fetched once per path and only pictures are shown', async (
   const page = await openShown({ hits, icons, fail: {} });
   await page.keyboard.type('pic');
   await settle(page);
-  const shown = () => page.$$eval('#body .ic', (els) => els.map((e) => (e.querySelector('img') ? 'img' : e.querySelector('svg') ? 'svg' : '?')));
+  const shown = () => page.$$eval('#body .ic', (els) => els.map((e) => (e.querySelector('img') ? 'img' : e.querySelector('.glyph') ? 'svg' : '?')));
   assert.deepEqual((await shown()).slice(0, 3), ['img', 'svg', 'svg']);
   await page.keyboard.press('ArrowDown'); // redraws: the cached picture is drawn at once
   assert.deepEqual((await shown()).slice(0, 3), ['img', 'svg', 'svg']);
