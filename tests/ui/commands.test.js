@@ -3,18 +3,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { fixture } = require('./fixtures');
+const { NOW } = require('./fixtures');
 
 const env = setup(test);
-const NOW = Date.parse('2025-03-10T10:00:00+01:00');
 const ALL = ['Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Envoyer le presse-papiers au téléphone',
   'Synchroniser maintenant', 'Réindexer les fichiers', 'Quitter Oskelt'];
 
-async function openShown(over) {
-  const page = await env.open({ fixture: fixture(over), now: NOW });
-  await ui.show(page);
-  return page;
-}
+const openShown = env.openShown;
 
 test('commands are found by their words; digits are the timer\'s minutes', async () => {
   const page = await openShown();

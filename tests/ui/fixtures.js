@@ -1,6 +1,9 @@
 // Small builders of the native records the page reads.
 'use strict';
 
+// The tests' fixed clock: a Monday, 10:00 in Paris (winter time).
+const NOW = Date.parse('2025-03-10T10:00:00+01:00');
+
 const settingsView = (over = {}) => ({
   settings: {
     server_mode: 'default', server_url: '', token: 'tok', device_name: 'PC Test', hotkey: 'Alt+Space',
@@ -27,4 +30,4 @@ const fixture = (over = {}) => ({
   ...over,
 });
 
-module.exports = { settingsView, note, entry, reminder, hit, fixture };
+module.exports = { NOW, settingsView, note, entry, reminder, hit, fixture };

@@ -3,16 +3,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { fixture, settingsView, reminder, hit } = require('./fixtures');
+const { NOW, fixture, settingsView, reminder, hit } = require('./fixtures');
 
 const env = setup(test);
-const NOW = Date.parse('2025-03-10T10:00:00+01:00');
 
-async function openShown(over, options = {}) {
-  const page = await env.open({ fixture: fixture(over), now: NOW, ...options });
-  await ui.show(page);
-  return page;
-}
+const openShown = env.openShown;
 
 test('Escape empties the query, then hides the bar', async () => {
   const page = await openShown();

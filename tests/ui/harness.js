@@ -5,6 +5,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { fixture, NOW } = require('./fixtures');
 
 const UI_DIR = path.resolve(__dirname, '../../app/ui');
 const BRIDGE = fs.readFileSync(path.join(__dirname, 'bridge.js'), 'utf8');
@@ -71,6 +72,12 @@ function setup(t) {
     await page.evaluate(() => 0); // let the start-up's promise chain finish
     page.errors = errors;
     page.close = () => context.close();
+    return page;
+  };
+  // The bar as the user meets it: sample data (with over), the fixed clock, the main view shown.
+  env.openShown = async (over, options = {}) => {
+    const page = await env.open({ fixture: fixture(over), now: NOW, ...options });
+    await ui.show(page);
     return page;
   };
   return env;

@@ -3,16 +3,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { fixture, note, entry } = require('./fixtures');
+const { NOW, note, entry } = require('./fixtures');
 
 const env = setup(test);
-const NOW = Date.parse('2025-03-10T10:00:00+01:00');
 
-async function openShown(over) {
-  const page = await env.open({ fixture: fixture(over), now: NOW });
-  await ui.show(page);
-  return page;
-}
+const openShown = env.openShown;
 const puts = (page) => ui.calls(page, 'item_put');
 const clickRow = (page, title) => page.click(`#body .row:has(.tt:text-is("${title}"))`);
 

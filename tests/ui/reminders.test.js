@@ -3,17 +3,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { fixture, reminder } = require('./fixtures');
+const { NOW, reminder } = require('./fixtures');
 
 const env = setup(test);
-const NOW = Date.parse('2025-03-10T10:00:00+01:00');
 const H = 3600000;
 
-async function openShown(over) {
-  const page = await env.open({ fixture: fixture(over), now: NOW });
-  await ui.show(page);
-  return page;
-}
+const openShown = env.openShown;
 const runTitled = (page, title) => page.evaluate((t) => runRow(S.flat.find((r) => r.title === t)), title);
 
 test('"demain 9h appeler le garage" as a reminder', async () => {

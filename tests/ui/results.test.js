@@ -4,16 +4,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { fixture, note, entry, hit } = require('./fixtures');
+const { NOW, fixture, note, entry, hit } = require('./fixtures');
 
 const env = setup(test);
-const NOW = Date.parse('2025-03-10T10:00:00+01:00');
 
-async function openShown(over, options = {}) {
-  const page = await env.open({ fixture: fixture(over), now: NOW, ...options });
-  await ui.show(page);
-  return page;
-}
+const openShown = env.openShown;
 const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key);
 
 test('group order follows the text, the file hits and the first note row', async () => {
