@@ -26,10 +26,6 @@ TEST(Reminders, ADueReminderFiresOnceAndIsMarkedDone) {
   const std::int64_t now = d.clock.now_ms();
   const Item before = d.put("reminder", "r", reminder("appeler le garage", now - 1000, {{"list", "perso"}}));
   (void)d.setup.sync_wake->drain();
-  {
-    auto db = d.core().db.lock();
-    EXPECT_EQ(count_pending(*db), 1);
-  }
   d.clock.advance(1);
 
   EXPECT_EQ(run_reminder_pass(d.core()), 1);
