@@ -1,6 +1,11 @@
 // oskelt-harness: runs the core with the test facilities and answers one JSON request per line
 // on standard input ({"id": 7, "cmd": "item_put", "args": {...}}) with one JSON line per answer
-// and per event on standard output. A test tool, not part of the program.
+// and per event on standard output. {"harness": "notifications"} answers the notifications
+// shown so far ([{"title":…,"body":…}]), {"harness": "clipboard"} the clipboard's text (null
+// before any copy). The worker loops run with the program's waits unless shortened:
+//   --sync-idle-ms N  --sync-settle-ms N  --sync-request-ms N  --reminder-period-ms N
+//   --default-server URL (the built-in server address, e.g. a test server on 127.0.0.1)
+// A test tool, not part of the program.
 
 #include <unistd.h>
 
@@ -12,7 +17,9 @@
 #include "commands/command_table.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
+#include "sync/server_address.h"
 
 using namespace oskelt;
 
@@ -44,14 +51,36 @@ std::filesystem::path make_temp_dir() {
   return pattern;
 }
 
+Answer harness_request(const std::string& what, const test::RecordingNotifier& notifier,
+                       const test::MemoryClipboard& clipboard) {
+  if (what == "notifications") {
+    Json shown = Json::array();
+    for (const auto& n : notifier.shown()) shown.push_back({{"title", n.title}, {"body", n.body}});
+    return Answer::value(shown);
+  }
+  if (what == "clipboard") {
+    const auto text = clipboard.text();
+    return Answer::value(text ? Json(*text) : Json());
+  }
+  return Answer::fail("unknown harness request");
+}
+
+std::chrono::milliseconds millis(const char* text) { return std::chrono::milliseconds(std::stol(text)); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path config_dir, data_dir;
+  WorkerTimings timings;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--config") config_dir = argv[i + 1];
     else if (flag == "--data") data_dir = argv[i + 1];
+    else if (flag == "--sync-idle-ms") timings.sync.idle_wait = millis(argv[i + 1]);
+    else if (flag == "--sync-settle-ms") timings.sync.settle = millis(argv[i + 1]);
+    else if (flag == "--sync-request-ms") timings.sync.request_limit = millis(argv[i + 1]);
+    else if (flag == "--reminder-period-ms") timings.reminder.period = millis(argv[i + 1]);
+    else if (flag == "--default-server") override_default_server(argv[i + 1]);
   }
   if (config_dir.empty()) config_dir = make_temp_dir();
   if (data_dir.empty()) data_dir = make_temp_dir();
@@ -61,7 +90,13 @@ int main(int argc, char** argv) {
   OsRandom random;
   test::MemoryCredentials credentials;
   TokenKeeper tokens(credentials);
+  test::RecordingNotifier notifier;
+  test::MemoryClipboard clipboard;
+  XdgUserDirs user_dirs;
   Facilities fx{&events, &clock, &random, &tokens};
+  fx.notifier = &notifier;
+  fx.clipboard = &clipboard;
+  fx.user_dirs = &user_dirs;
 
   auto setup = build_core(config_dir, data_dir, fx);
   if (!setup) {
@@ -71,6 +106,7 @@ int main(int argc, char** argv) {
   test::ThreadPool pool;
   Dispatcher dispatcher(pool);
   add_core_commands(dispatcher, setup->core);
+  const Workers workers = start_workers(*setup, timings);
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -82,7 +118,7 @@ int main(int argc, char** argv) {
     }
     const Json id = request.value("id", Json());
     if (request.contains("harness")) {
-      write_line(answer_line(id, Answer::fail("unknown harness request")));
+      write_line(answer_line(id, harness_request(request.value("harness", ""), notifier, clipboard)));
       continue;
     }
     InvokeMessage message;

@@ -49,6 +49,40 @@ bool MemoryCredentials::write(const std::string& value) {
   return true;
 }
 
+Result<bool> RecordingNotifier::show(const std::string& title, const std::string& body) {
+  std::lock_guard lock(mutex_);
+  shown_.push_back({title, body});
+  if (fail) return Error{"notification service unavailable"};
+  return true;
+}
+
+std::vector<ShownNotification> RecordingNotifier::shown() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+Result<bool> MemoryClipboard::write_text(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  text_ = text;
+  return true;
+}
+
+Result<std::string> MemoryClipboard::read_text() {
+  std::lock_guard lock(mutex_);
+  if (!text_) return Error{"the clipboard holds no text"};
+  return *text_;
+}
+
+std::optional<std::string> MemoryClipboard::text() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+Result<std::filesystem::path> FixedUserDirs::documents_dir() {
+  if (documents_.empty()) return Error{"no Documents folder"};
+  return documents_;
+}
+
 ThreadPool::ThreadPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i)
     threads_.emplace_back([this] {

@@ -12,11 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/events.h"
 #include "platform/executor.h"
+#include "platform/notifier.h"
 #include "platform/random.h"
+#include "platform/user_dirs.h"
 
 namespace oskelt::test {
 
@@ -65,6 +68,45 @@ class MemoryCredentials final : public CredentialStore {
 class FailingRandom final : public RandomSource {
  public:
   bool fill(std::span<std::uint8_t>) override { return false; }
+};
+
+struct ShownNotification {
+  std::string title;
+  std::string body;
+};
+
+// Records every notification; `fail` makes show() fail (after recording the attempt).
+class RecordingNotifier final : public Notifier {
+ public:
+  Result<bool> show(const std::string& title, const std::string& body) override;
+  std::vector<ShownNotification> shown() const;
+  std::atomic<bool> fail{false};
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ShownNotification> shown_;
+};
+
+// A clipboard in memory: empty (no text) until something is written.
+class MemoryClipboard final : public Clipboard {
+ public:
+  Result<bool> write_text(const std::string& text) override;
+  Result<std::string> read_text() override;
+  std::optional<std::string> text() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> text_;
+};
+
+// A Documents folder chosen by the test, or a failure when none is set.
+class FixedUserDirs final : public UserDirs {
+ public:
+  explicit FixedUserDirs(std::filesystem::path documents = {}) : documents_(std::move(documents)) {}
+  Result<std::filesystem::path> documents_dir() override;
+
+ private:
+  std::filesystem::path documents_;
 };
 
 // A small real pool of threads.

@@ -1,0 +1,41 @@
+#include "export/export_commands.h"
+
+#include "core.h"
+#include "export/note_export.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kNoClipboard = "presse-papiers indisponible";
+constexpr const char* kNoDocuments = "dossier Documents indisponible";
+
+}  // namespace
+
+void add_export_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
+  dispatcher.add("export_note", Runs::call, [core](ArgReader& args) {
+    const std::string title = args.text("title");
+    const std::string content = args.text("content");
+    if (args.failed()) return args.failure();
+    if (!core->fx.user_dirs) return Answer::fail(kNoDocuments);
+    auto path = export_note(*core->fx.user_dirs, title, content);
+    if (!path) return Answer::fail(path.error());
+    return Answer::value(Json(*path));
+  });
+
+  dispatcher.add("copy_text", Runs::call, [core](ArgReader& args) {
+    const std::string text = args.text("text");
+    if (args.failed()) return args.failure();
+    if (!core->fx.clipboard) return Answer::fail(kNoClipboard);
+    if (auto written = core->fx.clipboard->write_text(text); !written) return Answer::fail(written.error());
+    return Answer::null();
+  });
+
+  dispatcher.add("read_clipboard", Runs::call, [core](ArgReader&) {
+    // No text, a busy clipboard or none at all: the page sees an empty clipboard.
+    auto text = core->fx.clipboard ? core->fx.clipboard->read_text() : Result<std::string>(Error{kNoClipboard});
+    return Answer::value(Json(text ? *text : std::string()));
+  });
+}
+
+}  // namespace oskelt

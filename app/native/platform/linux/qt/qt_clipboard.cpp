@@ -1,0 +1,47 @@
+#include "platform/linux/qt/qt_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QThread>
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kNoApplication = "clipboard unavailable: no GUI application";
+
+// Runs `work` on the GUI thread and answers its result.
+template <class Work>
+auto on_gui_thread(Work work) -> decltype(work()) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return Error{kNoApplication};
+  if (QThread::currentThread() == app->thread()) return work();
+  decltype(work()) result = Error{kNoApplication};
+  QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+}  // namespace
+
+Result<bool> QtClipboard::write_text(const std::string& text) {
+  return on_gui_thread([&]() -> Result<bool> {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return Error{kNoApplication};
+    clipboard->setText(QString::fromStdString(text));
+    return true;
+  });
+}
+
+Result<std::string> QtClipboard::read_text() {
+  return on_gui_thread([]() -> Result<std::string> {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return Error{kNoApplication};
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasText()) return Error{"the clipboard holds no text"};
+    return data->text().toStdString();
+  });
+}
+
+}  // namespace oskelt

@@ -1,0 +1,131 @@
+// Note export into Documents/Oskelt: the safe file name, the line breaks, replacing, the
+// failures, and the XDG lookup of the Documents folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "commands/command_table.h"
+#include "export/note_export.h"
+#include "oskelt_test/test_core.h"
+#include "platform/linux/xdg_user_dirs.h"
+#include "util/files.h"
+
+using namespace oskelt;
+
+namespace {
+
+// Sets an environment variable for the test's duration.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+TEST(ExportName, TitlesBecomeSafeFileNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Réunion 14:30 ?", "Réunion 14_30 _.txt"},
+      {"a<b>c\"d/e\\f|g*h", "a_b_c_d_e_f_g_h.txt"},
+      {"", "Note.txt"},
+      {" . .. ", "Note.txt"},
+      {"..", "Note.txt"},
+      {"Suite...", "Suite.txt"},
+      {"fin. ", "fin.txt"},
+      {"fin .", "fin .txt"},
+      {"tab\there\nligne", "tab_here_ligne.txt"},
+      {"\u0085x\u009f\u007f", "_x__.txt"},
+      {"\u00a0 Été \u2003", "Été.txt"},
+      {"../../etc/passwd", ".._.._etc_passwd.txt"},
+  };
+  for (const auto& [title, expected] : cases) EXPECT_EQ(export_file_name(title), expected) << title;
+}
+
+TEST(ExportContent, OnlyLineFeedsBecomeCrLf) {
+  EXPECT_EQ(to_crlf("un\ndeux\ntrois"), "un\r\ndeux\r\ntrois");
+  EXPECT_EQ(to_crlf("a\r\nb\rc\n"), "a\r\r\nb\rc\r\n");
+  EXPECT_EQ(to_crlf(""), "");
+}
+
+TEST(ExportNote, WritesAndReplacesTheFileInDocumentsOskelt) {
+  test::TempDir dir;
+  test::FixedUserDirs dirs(dir / "Documents");
+  auto first = export_note(dirs, "Courses: samedi", "lait\npain");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(*first, (dir / "Documents" / "Oskelt" / "Courses_ samedi.txt").string());
+  EXPECT_EQ(read_whole_file(*first), "lait\r\npain");
+  auto second = export_note(dirs, "Courses: samedi", "œufs");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *first);
+  EXPECT_EQ(read_whole_file(*first), "œufs");
+}
+
+TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {
+  test::TempDir dir;
+  test::FixedUserDirs none;
+  auto no_documents = export_note(none, "t", "c");
+  ASSERT_FALSE(no_documents);
+  EXPECT_EQ(no_documents.error(), "no Documents folder");
+
+  test::write_text(dir / "Documents", "a file, not a folder");
+  test::FixedUserDirs blocked(dir / "Documents");
+  auto not_a_folder = export_note(blocked, "t", "c");
+  ASSERT_FALSE(not_a_folder);
+  EXPECT_FALSE(not_a_folder.error().empty());
+
+  test::FixedUserDirs fine(dir / "ok");
+  auto too_long = export_note(fine, std::string(300, 'x'), "c");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error(), "File name too long");
+}
+
+TEST(ExportNote, TheCommandAnswersThePath) {
+  test::TestCore d;
+  test::ThreadPool pool;
+  Dispatcher dispatcher(pool);
+  add_core_commands(dispatcher, d.setup.core);
+  Answer answer;
+  InvokeMessage m;
+  m.cmd = "export_note";
+  m.args = {{"title", "Idées"}, {"content", "a\nb"}};
+  m.answer = [&](Answer a) { answer = a; };
+  ASSERT_TRUE(dispatcher.invoke_handler(std::move(m)));
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(Json::parse(answer.text), (d.dir / "Documents" / "Oskelt" / "Idées.txt").string());
+
+  InvokeMessage bad;
+  bad.cmd = "export_note";
+  bad.args = {{"title", 5}, {"content", ""}};
+  bad.answer = [&](Answer a) { answer = a; };
+  dispatcher.invoke_handler(std::move(bad));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_FALSE(std::filesystem::exists(d.dir / "Documents" / "Oskelt" / "Note.txt"));
+}
+
+TEST(XdgUserDirs, DocumentsComesFromUserDirsElseHomeDocuments) {
+  test::TempDir home;
+  EnvVar h("HOME", home.path().string());
+  EnvVar c("XDG_CONFIG_HOME", (home / "cfg").string());
+  XdgUserDirs dirs;
+  EXPECT_EQ(*dirs.documents_dir(), home / "Documents");
+
+  std::filesystem::create_directories(home / "cfg");
+  test::write_text(home / "cfg" / "user-dirs.dirs",
+                   "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                   "XDG_DOCUMENTS_DIR=\"$HOME/Mes \\\"docs\\\"\"\n");
+  EXPECT_EQ(*dirs.documents_dir(), home / "Mes \"docs\"");
+  test::write_text(home / "cfg" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+  EXPECT_EQ(*dirs.documents_dir(), "/srv/docs");
+  test::write_text(home / "cfg" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"relative\"\n");
+  EXPECT_EQ(*dirs.documents_dir(), home / "Documents");
+}

@@ -1,0 +1,79 @@
+// oskelt-notify-recorder --out FILE: a notification service for a private session bus. It
+// owns org.freedesktop.Notifications, appends one JSON line per Notify call to FILE
+// ({"app":…,"title":…,"body":…,"icon":…,"actions":[…],"hints":[…],"timeout":…}), and prints
+// "ready" once the name is its own. A test tool, not part of the program.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdio>
+
+class Recorder : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  explicit Recorder(QString out) : out_(std::move(out)) {}
+
+ public Q_SLOTS:
+  uint Notify(const QString& app, uint replaces_id, const QString& icon, const QString& summary, const QString& body,
+              const QStringList& actions, const QVariantMap& hints, int timeout) {
+    Q_UNUSED(replaces_id);
+    QJsonObject line{{"app", app},
+                     {"title", summary},
+                     {"body", body},
+                     {"icon", icon},
+                     {"actions", QJsonArray::fromStringList(actions)},
+                     {"hints", QJsonArray::fromStringList(hints.keys())},
+                     {"timeout", timeout}};
+    QFile file(out_);
+    if (file.open(QIODevice::Append)) {
+      file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
+    }
+    return ++last_id_;
+  }
+  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+  QString GetServerInformation(QString& vendor, QString& version, QString& spec_version) {
+    vendor = QStringLiteral("oskelt tests");
+    version = QStringLiteral("1");
+    spec_version = QStringLiteral("1.2");
+    return QStringLiteral("oskelt-notify-recorder");
+  }
+  void CloseNotification(uint) {}
+
+ private:
+  QString out_;
+  uint last_id_ = 0;
+};
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const int at = args.indexOf(QStringLiteral("--out"));
+  if (at < 0 || at + 1 >= args.size()) {
+    std::fprintf(stderr, "usage: oskelt-notify-recorder --out FILE\n");
+    return 2;
+  }
+  Recorder recorder(args.at(at + 1));
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                          QDBusConnection::ExportAllSlots) ||
+      !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+    std::fprintf(stderr, "cannot own org.freedesktop.Notifications: %s\n",
+                 qPrintable(bus.lastError().message()));
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  return app.exec();
+}
+
+#include "notify_recorder.moc"

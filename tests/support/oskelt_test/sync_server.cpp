@@ -1,0 +1,172 @@
+#include "oskelt_test/sync_server.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace oskelt::test {
+
+using nlohmann::json;
+
+SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std::make_unique<httplib::Server>()) {
+  http_->Get(R"((.*)/api/ping)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string auth = req.get_header_value("Authorization");
+    {
+      std::lock_guard lock(mutex_);
+      ping_authorization_ = auth;
+    }
+    if (fault_ == SyncFault::not_found) res.status = 404;
+    else if (fault_ == SyncFault::server_error) res.status = 500;
+    else if (auth != "Bearer " + token_) res.status = 401;
+    else res.set_content("pong", "text/plain");
+  });
+  http_->Post(R"((.*)/api/sync)", [this](const httplib::Request& req, httplib::Response& res) {
+    int status = 200;
+    std::string reply;
+    bool cut = false;
+    handle_sync(req.path, req.get_header_value("Authorization"), req.body, status, reply, cut);
+    res.status = status;
+    if (cut) {
+      // Half of the announced body, then the connection closes.
+      const std::size_t announced = reply.size() * 2;
+      res.set_content_provider(announced, "application/json",
+                               [reply](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) sink.write(reply.data(), reply.size());
+                                 return offset == 0;
+                               });
+    } else if (status != 204) {
+      res.set_content(reply, "application/json");
+    }
+  });
+  port_ = http_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("sync test server: cannot bind 127.0.0.1");
+  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  // stop() is ignored until the server runs, so a quick stop could otherwise hang the join.
+  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+SyncServer::~SyncServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopping_cv_.notify_all();
+  http_->stop();
+  thread_.join();
+}
+
+std::string SyncServer::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void SyncServer::on_sync(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
+}
+
+bool SyncServer::wait_or_stop(int ms) {
+  std::unique_lock lock(mutex_);
+  return !stopping_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
+}
+
+bool SyncServer::accept(const json& item) {
+  if (!item.is_object() || !item.contains("kind") || !item.contains("id") || !item.contains("updated_at") ||
+      !item["kind"].is_string() || !item["id"].is_string() || !item["updated_at"].is_number_integer())
+    return false;
+  auto key = std::make_pair(item["kind"].get<std::string>(), item["id"].get<std::string>());
+  auto it = items_.find(key);
+  if (it != items_.end() && it->second.item["updated_at"].get<std::int64_t>() >= item["updated_at"].get<std::int64_t>())
+    return true;  // the newer copy stays
+  items_[key] = Stored{item, ++seq_};
+  return true;
+}
+
+void SyncServer::handle_sync(const std::string& path, const std::string& auth, const std::string& body, int& status,
+                             std::string& reply, bool& cut) {
+  ++sync_requests_;
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    bodies_.push_back(body);
+    authorizations_.push_back(auth);
+    paths_.push_back(path);
+    hook = hook_;
+  }
+  if (hook) hook();
+
+  switch (fault_.load()) {
+    case SyncFault::unauthorized: status = 401; return;
+    case SyncFault::not_found: status = 404; reply = "not found"; return;
+    case SyncFault::server_error: status = 500; reply = "boom"; return;
+    case SyncFault::no_content: status = 204; return;
+    case SyncFault::not_json: reply = "<html>maintenance</html>"; return;
+    case SyncFault::fractional_cursor: reply = R"({"cursor":1.5,"items":[]})"; return;
+    case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return; break;
+    default: break;
+  }
+  if (auth != "Bearer " + token_) {
+    status = 401;
+    return;
+  }
+  const json request = json::parse(body, nullptr, false);
+  if (!request.is_object() || !request.contains("cursor") || !request["cursor"].is_number_integer() ||
+      !request.contains("items") || !request["items"].is_array()) {
+    status = 400;
+    return;
+  }
+  const auto since = request["cursor"].get<std::int64_t>();
+  json answer = {{"cursor", 0}, {"items", json::array()}};
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& item : request["items"])
+      if (!accept(item)) {
+        status = 400;
+        return;
+      }
+    std::vector<const Stored*> changed;
+    for (const auto& [key, stored] : items_)
+      if (stored.seq > since) changed.push_back(&stored);
+    std::sort(changed.begin(), changed.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
+    for (const auto* stored : changed) answer["items"].push_back(stored->item);
+    answer["cursor"] = seq_;
+  }
+  reply = answer.dump();
+  if (fault_ == SyncFault::trailing_data) reply += " {}";
+  cut = fault_ == SyncFault::cut_body;
+}
+
+std::vector<std::string> SyncServer::bodies() const {
+  std::lock_guard lock(mutex_);
+  return bodies_;
+}
+
+std::vector<std::string> SyncServer::authorizations() const {
+  std::lock_guard lock(mutex_);
+  return authorizations_;
+}
+
+std::vector<std::string> SyncServer::paths() const {
+  std::lock_guard lock(mutex_);
+  return paths_;
+}
+
+std::string SyncServer::last_ping_authorization() const {
+  std::lock_guard lock(mutex_);
+  return ping_authorization_;
+}
+
+json SyncServer::item(const std::string& kind, const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find({kind, id});
+  return it == items_.end() ? json() : it->second.item;
+}
+
+std::int64_t SyncServer::cursor() const {
+  std::lock_guard lock(mutex_);
+  return seq_;
+}
+
+void SyncServer::put(const json& item) {
+  std::lock_guard lock(mutex_);
+  accept(item);
+}
+
+}  // namespace oskelt::test

@@ -1,0 +1,93 @@
+#pragma once
+// A synchronisation server for tests: a real HTTP server on 127.0.0.1 (port chosen by the
+// system) with "/api/ping" and "/api/sync" under any path prefix, a bearer token, a cursor that
+// is a change sequence, last-writer-wins by updated_at per (kind, id), and replies carrying
+// every item changed since the client's cursor (its own included). A fault mode makes the sync
+// requests fail in one chosen way without touching the server's items.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace oskelt::test {
+
+enum class SyncFault {
+  none,
+  unauthorized,       // 401
+  not_found,          // 404
+  server_error,       // 500
+  no_content,         // 204 without a body
+  not_json,           // 200 with an HTML page
+  trailing_data,      // a valid reply followed by more text
+  fractional_cursor,  // {"cursor": 1.5, ...}
+  slow,               // answers only after slow_ms
+  cut_body,           // announces a body and closes the connection halfway through it
+};
+
+class SyncServer {
+ public:
+  explicit SyncServer(std::string token = "jeton-test");
+  ~SyncServer();
+  SyncServer(const SyncServer&) = delete;
+
+  std::string url() const;  // "http://127.0.0.1:PORT", no trailing "/"
+
+  void set_fault(SyncFault fault) { fault_ = fault; }
+  void set_slow_ms(int ms) { slow_ms_ = ms; }
+  // Runs inside each sync request, after the request is read and before anything is answered.
+  void on_sync(std::function<void()> hook);
+
+  int sync_requests() const { return sync_requests_; }
+  // The raw bodies, authorization headers and paths of the sync requests, oldest first.
+  std::vector<std::string> bodies() const;
+  std::vector<std::string> authorizations() const;
+  std::vector<std::string> paths() const;
+  std::string last_ping_authorization() const;
+
+  // The server's copy of an item in the wire form, or null.
+  nlohmann::json item(const std::string& kind, const std::string& id) const;
+  std::int64_t cursor() const;
+  // Stores an item as if another device had sent it.
+  void put(const nlohmann::json& item);
+
+ private:
+  struct Stored {
+    nlohmann::json item;
+    std::int64_t seq = 0;
+  };
+  void handle_sync(const std::string& path, const std::string& auth, const std::string& body, int& status,
+                   std::string& reply, bool& cut);
+  bool accept(const nlohmann::json& item);  // with mutex_ held
+  bool wait_or_stop(int ms);
+
+  std::string token_;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<SyncFault> fault_{SyncFault::none};
+  std::atomic<int> slow_ms_{3000};
+  std::atomic<int> sync_requests_{0};
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_cv_;
+  bool stopping_ = false;
+  std::function<void()> hook_;
+  std::map<std::pair<std::string, std::string>, Stored> items_;
+  std::int64_t seq_ = 0;
+  std::vector<std::string> bodies_, authorizations_, paths_;
+  std::string ping_authorization_;
+};
+
+}  // namespace oskelt::test
