@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/hotkey.h"
 #include "platform/random.h"
 #include "search/file_index.h"
 #include "settings/settings.h"
@@ -37,6 +39,8 @@ struct Facilities {
   const Clock* clock = nullptr;
   RandomSource* random = nullptr;
   TokenKeeper* tokens = nullptr;
+  GlobalShortcuts* shortcuts = nullptr;
+  Autostart* autostart = nullptr;
 };
 
 struct Core {
