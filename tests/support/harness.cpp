@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
   OsRandom random;
   test::MemoryCredentials credentials;
   TokenKeeper tokens(credentials);
+  test::FakeShortcuts shortcuts;
+  test::FakeAutostart autostart;
   Facilities fx{&events, &clock, &random, &tokens};
+  fx.shortcuts = &shortcuts;
+  fx.autostart = &autostart;
 
   auto setup = build_core(config_dir, data_dir, fx);
   if (!setup) {

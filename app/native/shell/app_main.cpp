@@ -97,8 +97,9 @@ Result<bool> setup_app(Shell& shell) {
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
-  Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get(), shell.shortcuts.get(),
-                shell.autostart.get()};
+  Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get()};
+  fx.shortcuts = shell.shortcuts.get();
+  fx.autostart = shell.autostart.get();
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 

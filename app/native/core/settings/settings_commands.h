@@ -1,0 +1,23 @@
+#pragma once
+// The settings form's two commands. get_settings answers the settings with the state shown
+// beside them (autostart, the start-up hotkey error, the index); save_settings replaces the
+// settings and carries out what the change implies. Both run on the event-loop thread inside
+// the dispatcher's call; the hotkey and autostart come from Core's facilities.
+//
+// Locks: get_settings holds `settings`, then `hotkey_error`, then the index for reading;
+// save_settings takes one lock at a time and calls apply_hotkey and write_settings_file with
+// none held.
+
+#include <memory>
+
+#include "commands/dispatcher.h"
+#include "core.h"
+
+namespace oskelt {
+
+// The SettingsView: {settings, autostart, hotkey_error, index_count, indexing}, compact.
+Answer get_settings(Core& core);
+
+void add_settings_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);
+
+}  // namespace oskelt
