@@ -138,8 +138,11 @@ bool X11Shortcuts::nativeEventFilter(const QByteArray& type, void* message, qint
     if (g.keycode != key->detail) continue;
     // A release may come after the modifiers were let go: the key alone identifies it.
     if (kind == XCB_KEY_RELEASE || g.modifiers == modifiers) {
-      handler_(kind == XCB_KEY_PRESS);
-      return true;
+      // Left to Qt as well, which takes the event's time stamp from it: the X server ignores
+      // a focus request older than the last focus change, so the handler runs after that.
+      const bool pressed = kind == XCB_KEY_PRESS;
+      QMetaObject::invokeMethod(this, [this, pressed] { handler_(pressed); }, Qt::QueuedConnection);
+      return false;
     }
   }
   return false;
