@@ -104,6 +104,12 @@ TEST_F(DispatcherTest, ItemPutAndList) {
   EXPECT_EQ(listed[0]["id"], "n");
 }
 
+TEST_F(DispatcherTest, StoreFailuresAnswerInFrench) {
+  sqlite3_exec(core->db.lock()->handle(), "DROP TABLE items", nullptr, nullptr, nullptr);
+  EXPECT_EQ(call("item_put", {{"kind", "note"}, {"data", 1}}).text, "Enregistrement impossible : no such table: items");
+  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "Lecture impossible : no such table: items");
+}
+
 TEST_F(DispatcherTest, PoolCommandsAnswerFromAnotherThread) {
   Dispatcher d(pool);
   const auto main_thread = std::this_thread::get_id();

@@ -65,7 +65,10 @@ TEST_F(SettingsCommandsTest, GetSettingsWritesTheViewCompactInOrder) {
 TEST_F(SettingsCommandsTest, GetSettingsShowsAutostartHotkeyErrorAndIndex) {
   autostart.enabled = true;
   *core->hotkey_error.lock() = "Raccourci « Alt+Space » indisponible : pris";
-  core->index.write()->entries.resize(3);
+  {
+    auto index = core->index.write();
+    for (const char* name : {"a", "b", "c"}) index->add(FileIndex::kNoDir, name, name, 0, EntryKind::app);
+  }
   core->indexing = true;
   Json view = Json::parse(call("get_settings").text);
   EXPECT_EQ(view["autostart"], true);

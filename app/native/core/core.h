@@ -18,10 +18,16 @@
 #include <string>
 
 #include "platform/autostart.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktop_apps.h"
 #include "platform/events.h"
 #include "platform/hotkey.h"
+#include "platform/icon_source.h"
+#include "platform/notifier.h"
+#include "platform/opener.h"
 #include "platform/random.h"
+#include "platform/user_dirs.h"
 #include "search/file_index.h"
 #include "settings/settings.h"
 #include "settings/token.h"
@@ -39,6 +45,12 @@ struct Facilities {
   const Clock* clock = nullptr;
   RandomSource* random = nullptr;
   TokenKeeper* tokens = nullptr;
+  Notifier* notifier = nullptr;    // reminders; none: nothing is shown, reminders still complete
+  Clipboard* clipboard = nullptr;  // copy_text, read_clipboard
+  UserDirs* user_dirs = nullptr;   // export_note
+  Opener* opener = nullptr;        // null: opening fails with a text
+  DesktopApps* apps = nullptr;     // null: no applications are indexed or launched
+  IconSource* icons = nullptr;     // null: no icons
   GlobalShortcuts* shortcuts = nullptr;
   Autostart* autostart = nullptr;
 };

@@ -21,4 +21,22 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
   return CoreSetup{std::move(core), std::make_shared<WakeReceiver>(std::move(receiver))};
 }
 
+Workers::~Workers() {
+  for (auto& thread : threads_) thread.request_stop();
+  // The sync loop ends once no sender is left; Core holds the only one.
+  if (core_) *core_->sync_trigger.lock() = WakeSender{};
+  threads_.clear();
+}
+
+Workers start_workers(const CoreSetup& setup, const WorkerTimings& timings) {
+  Workers workers(setup.core);
+  workers.add(std::jthread([core = setup.core, wake = setup.sync_wake, t = timings.sync](std::stop_token stop) {
+    sync_loop(*core, *wake, t, stop);
+  }));
+  workers.add(std::jthread([core = setup.core, t = timings.reminder](std::stop_token stop) {
+    reminder_loop(*core, t, stop);
+  }));
+  return workers;
+}
+
 }  // namespace oskelt

@@ -2,12 +2,14 @@
 
 #include "settings/settings_commands.h"
 #include "store/item_commands.h"
+#include "sync/sync_commands.h"
 
 namespace oskelt {
 
 void add_core_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   add_item_commands(dispatcher, core);
   add_settings_commands(dispatcher, core);
+  add_sync_commands(dispatcher, core);
   add_version_command(dispatcher);
 }
 

@@ -1,28 +1,135 @@
 #pragma once
-// The in-memory index of the user's folders and applications, replaced whole by each build.
+// The in-memory index of the user's files, folders and applications, built whole by
+// build_index and swapped into Core::index (a SharedGuarded<FileIndex>); never written to disk.
+//
+// Storage is compact for up to ~400,000 entries: every folded name lies in one buffer in entry
+// order (each followed by a NUL, which no name contains), the other texts in one arena, and the
+// per-entry fields in parallel arrays. A name equal to its folded form is stored once. Entries
+// share the record of the folder that lists them (its path and name), so a path costs one
+// name. Not thread-safe by itself: readers and the writer go through Core's lock.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oskelt {
 
-enum class EntryKind { file, folder, app };
+enum class EntryKind : std::uint8_t { file = 0, folder = 1, app = 2 };
 
+// One entry as a plain record.
 struct IndexEntry {
   std::string name;
-  std::string folded_name;
+  std::string name_fold;
   std::string path;
-  std::string folded_folder;
-  std::string folder;
-  std::int64_t mtime = 0;  // seconds since 1970
+  std::string folder_fold;  // empty for shortcuts and applications
+  std::string folder;       // likewise
+  std::uint64_t mtime = 0;  // seconds since 1970; 0 before 1970 and for applications
   EntryKind kind = EntryKind::file;
+
+  bool operator==(const IndexEntry&) const = default;
 };
 
-struct FileIndex {
-  std::vector<IndexEntry> entries;
-  std::size_t size() const { return entries.size(); }
+// One bit per character of a folded text (letters and digits their own, others hashed): a text
+// can contain a query only when its mask holds every bit of the query's.
+std::uint64_t char_bit(char32_t c);
+
+class FileIndex {
+ public:
+  using DirId = std::uint32_t;
+  // The folder of applications: no path, no name.
+  static constexpr DirId kNoDir = 0;
+
+  FileIndex();
+
+  // A folder whose listing adds entries. `name` is its last path component (may be empty).
+  DirId add_dir(std::string_view path, std::string_view name);
+  // `file_name` joined to the folder's path gives the entry's path (the folder kNoDir: the whole
+  // path); it differs from `name` only for shortcuts. `name` must be valid UTF-8.
+  void add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime, EntryKind kind);
+  // Keeps the entries for which keep(i) is true, in order.
+  template <class Keep>
+  void retain(Keep keep);
+  // Frees spare capacity once the build is done.
+  void shrink();
+
+  std::size_t size() const { return kind_.size(); }
+  std::string_view name(std::size_t i) const;
+  std::string_view name_fold(std::size_t i) const {
+    return {folds_.data() + fold_start_[i], fold_start_[i + 1] - fold_start_[i] - 1};
+  }
+  std::string path(std::size_t i) const;
+  std::string_view folder(std::size_t i) const;
+  std::string_view folder_fold(std::size_t i) const;
+  std::uint64_t mtime(std::size_t i) const { return mtime_[i]; }
+  EntryKind kind(std::size_t i) const { return kind_[i]; }
+  IndexEntry entry(std::size_t i) const;
+
+  // For the search's scan.
+  std::string_view folds() const { return folds_; }
+  std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
+  std::uint64_t mask(std::size_t i) const { return mask_[i]; }
+  std::uint64_t initials_mask(std::size_t i) const { return initials_mask_[i]; }
+  DirId dir(std::size_t i) const { return dir_[i]; }
+  std::size_t dir_count() const { return dirs_.size(); }
+  std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
+  std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
+  std::uint64_t dir_mask(DirId d) const { return dirs_[d].mask; }
+
+  // Bytes held, spare capacity included.
+  std::size_t memory_bytes() const;
+
+ private:
+  static constexpr std::uint32_t kSame = 0xFFFFFFFF;  // name as folded, or file name as name
+  struct Dir {
+    std::uint32_t path, name, fold;
+    std::uint64_t mask;
+  };
+  std::uint32_t put_text(std::string_view s);
+  std::string_view text(std::uint32_t at) const { return text_.c_str() + at; }
+
+  std::string folds_;
+  std::string text_;  // NUL-terminated texts
+  std::vector<Dir> dirs_;
+  std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
+  std::vector<std::uint32_t> name_;        // kSame or an offset into text_
+  std::vector<std::uint32_t> file_name_;   // kSame or an offset into text_
+  std::vector<DirId> dir_;
+  std::vector<std::uint64_t> mtime_;
+  std::vector<EntryKind> kind_;
+  std::vector<std::uint64_t> mask_;
+  std::vector<std::uint64_t> initials_mask_;
 };
+
+template <class Keep>
+void FileIndex::retain(Keep keep) {
+  std::size_t out = 0;
+  std::uint32_t fold_out = 0;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (!keep(i)) continue;
+    const std::uint32_t begin = fold_start_[i], end = fold_start_[i + 1];
+    std::memmove(folds_.data() + fold_out, folds_.data() + begin, end - begin);
+    fold_start_[out] = fold_out;
+    fold_out += end - begin;
+    name_[out] = name_[i];
+    file_name_[out] = file_name_[i];
+    dir_[out] = dir_[i];
+    mtime_[out] = mtime_[i];
+    kind_[out] = kind_[i];
+    mask_[out] = mask_[i];
+    initials_mask_[out] = initials_mask_[i];
+    ++out;
+  }
+  folds_.resize(fold_out);
+  fold_start_.resize(out + 1);
+  fold_start_[out] = fold_out;
+  for (auto* v : {&name_, &file_name_, &dir_}) v->resize(out);
+  mtime_.resize(out);
+  kind_.resize(out);
+  mask_.resize(out);
+  initials_mask_.resize(out);
+}
 
 }  // namespace oskelt

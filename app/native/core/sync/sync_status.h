@@ -1,5 +1,7 @@
 #pragma once
-// The outcome of the last sync round, as the page shows it.
+// The outcome of the last sync round, as the page shows it, held in Core's `last_sync_status`.
+// Lock order: `last_sync_status` before `db`; set_sync_status holds the first while it counts
+// the pending items and emits "sync-status", so statuses reach the page in round order.
 
 #include <cstdint>
 #include <string>
@@ -7,6 +9,8 @@
 #include "util/json.h"
 
 namespace oskelt {
+
+struct Core;
 
 struct SyncStatus {
   std::string state;    // "ok", "local" or "error"; empty before the first round
@@ -25,5 +29,12 @@ inline nlohmann::ordered_json sync_status_to_json(const SyncStatus& s) {
   j["pending"] = s.pending;
   return j;
 }
+
+// Records the round's outcome (last_ok only on "ok"), recounts the pending items and emits
+// "sync-status". The caller holds neither `db` nor `last_sync_status`.
+void set_sync_status(Core& core, const std::string& state, const std::string& message);
+
+// The recorded status with `pending` counted afresh; takes the two locks one after the other.
+SyncStatus current_sync_status(Core& core);
 
 }  // namespace oskelt

@@ -1,0 +1,159 @@
+#include "fold/fold.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "fold/utf8.h"
+#include "util/text.h"
+
+namespace oskelt {
+
+namespace {
+
+char32_t char_before(std::string_view s, std::size_t byte) {
+  std::size_t start = byte - 1;
+  while (start > 0 && is_utf8_continuation(s[start])) --start;
+  return next_utf8_char(s, start);
+}
+
+std::uint32_t chars_in(std::string_view s) {
+  return static_cast<std::uint32_t>(
+      std::count_if(s.begin(), s.end(), [](char b) { return !is_utf8_continuation(b); }));
+}
+
+char32_t lower_char(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  return g_unichar_tolower(c);
+}
+
+std::optional<std::int32_t> direct_rule(const std::vector<std::string>& tokens, std::string_view name,
+                                        std::vector<std::uint32_t>& idx) {
+  std::size_t first_byte = std::string_view::npos;
+  for (const auto& token : tokens) {
+    const std::size_t at = name.find(token);
+    if (at == std::string_view::npos) return std::nullopt;
+    // A valid UTF-8 token can only occur at a character boundary, so bytes map to characters.
+    const std::uint32_t start = chars_in(name.substr(0, at));
+    const std::uint32_t length = chars_in(token);
+    for (std::uint32_t k = 0; k < length; ++k) idx.push_back(start + k);
+    first_byte = std::min(first_byte, at);
+  }
+  const std::int32_t p = static_cast<std::int32_t>(chars_in(name.substr(0, first_byte)));
+  const bool word_start = first_byte == 0 || is_separator(char_before(name, first_byte));
+  return 100 + (word_start ? 10 : 0) - std::min(p, 60);
+}
+
+bool initials_rule(const std::u32string& q, std::string_view name, std::vector<std::uint32_t>& idx) {
+  std::size_t matched = 0;
+  bool at_word_start = true;
+  for (std::size_t i = 0, k = 0; i < name.size() && matched < q.size(); ++k) {
+    const char32_t c = next_utf8_char(name, i);
+    if (at_word_start && c == q[matched]) idx.push_back(static_cast<std::uint32_t>(k)), ++matched;
+    at_word_start = is_separator(c);
+  }
+  return matched == q.size();
+}
+
+bool scattered_rule(const std::u32string& q, std::string_view name, std::vector<std::uint32_t>& idx) {
+  const std::size_t span = 3 * q.size();
+  std::size_t matched = 0;
+  for (std::size_t i = 0, k = 0; i < name.size() && matched < q.size(); ++k) {
+    // Once past the first position by the allowed span, no later match can succeed.
+    if (matched > 0 && k - idx.front() >= span) return false;
+    if (next_utf8_char(name, i) == q[matched]) idx.push_back(static_cast<std::uint32_t>(k)), ++matched;
+  }
+  return matched == q.size() && idx.back() - idx.front() < span;
+}
+
+}  // namespace
+
+char32_t fold_char(char32_t c) {
+  const char32_t l = lower_char(c);
+  if (l < 0xE0) return l;
+  if (l <= 0xE6) return 'a';
+  if (l == 0xE7) return 'c';
+  if (l <= 0xEB) return 'e';
+  if (l <= 0xEF) return 'i';
+  if (l == 0xF1) return 'n';
+  if ((l >= 0xF2 && l <= 0xF6) || l == 0x153) return 'o';
+  if (l >= 0xF9 && l <= 0xFC) return 'u';
+  if (l == 0xFD || l == 0xFF) return 'y';
+  return l;
+}
+
+std::string fold_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : utf8_to_u32(text)) append_utf8(out, fold_char(c));
+  return out;
+}
+
+std::string lower_full(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : utf8_to_u32(text)) {
+    // The one unconditional lower case of more than one character.
+    if (c == 0x130) out += "i\u0307";
+    else append_utf8(out, lower_char(c));
+  }
+  return out;
+}
+
+bool is_separator(char32_t c) {
+  switch (c) {
+    case '(': case ')': case '+': case ',': case '-': case '.': case '[': case ']': case '_':
+      return true;
+    default:
+      return is_unicode_space(c);
+  }
+}
+
+std::vector<std::string> query_tokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::string piece;
+  for (char32_t c : utf8_to_u32(text)) {
+    if (!is_unicode_space(c)) {
+      append_utf8(piece, fold_char(c));
+    } else if (!piece.empty()) {
+      tokens.push_back(std::move(piece));
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) tokens.push_back(std::move(piece));
+  return tokens;
+}
+
+FoldedQuery::FoldedQuery(std::vector<std::string> t) : tokens(std::move(t)) {
+  for (const auto& token : tokens) joined += utf8_to_u32(token);
+}
+
+std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view name,
+                                       std::vector<std::uint32_t>& idx, bool token_absent) {
+  idx.clear();
+  if (query.tokens.empty()) return std::nullopt;
+  if (!token_absent) {
+    if (auto score = direct_rule(query.tokens, name, idx)) return score;
+    idx.clear();
+  }
+  if (initials_rule(query.joined, name, idx)) return 60;
+  idx.clear();
+  if (query.joined.size() > 3 && scattered_rule(query.joined, name, idx)) return 40;
+  idx.clear();
+  return std::nullopt;
+}
+
+std::optional<Match> match_score(const std::vector<std::string>& tokens, std::string_view folded_name) {
+  if (tokens.empty()) return std::nullopt;
+  Match m;
+  if (auto score = direct_rule(tokens, folded_name, m.idx)) return m.score = *score, m;
+  m.idx.clear();
+  // The concatenated query is built only once the direct rule has failed.
+  const FoldedQuery query(tokens);
+  auto score = score_into(query, folded_name, m.idx, true);
+  if (!score) return std::nullopt;
+  m.score = *score;
+  return m;
+}
+
+}  // namespace oskelt

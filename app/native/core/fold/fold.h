@@ -1,0 +1,53 @@
+#pragma once
+// Folding of text into comparable characters (letter case and the accents of French and a few
+// neighbouring letters) and the scoring of one folded name against the folded words of a query.
+// Pure functions without shared state, safe on any thread at once.
+//
+// Folded text is held as UTF-8 in std::string; position k of a folded text is the k-th
+// character (code point) of its source, because folding maps one character to one character.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oskelt {
+
+// First character of the full lower-case mapping, then the accent table.
+char32_t fold_char(char32_t c);
+// Input that is not valid UTF-8 gives U+FFFD for each bad byte.
+std::string fold_chars(std::string_view text);
+// The full Unicode lower case of a text (no accent folding), for name comparisons.
+std::string lower_full(std::string_view text);
+
+bool is_separator(char32_t c);
+
+// The folded words of a query, in the order typed; no token is empty.
+std::vector<std::string> query_tokens(std::string_view text);
+
+struct Match {
+  std::int32_t score = 0;
+  std::vector<std::uint32_t> idx;  // character positions in the name
+
+  bool operator==(const Match&) const = default;
+};
+
+// Nothing when no rule matches (an empty token list never matches).
+std::optional<Match> match_score(const std::vector<std::string>& tokens, std::string_view folded_name);
+
+// A token list prepared once for many names: `joined` is the tokens concatenated, decoded.
+struct FoldedQuery {
+  std::vector<std::string> tokens;
+  std::u32string joined;
+
+  explicit FoldedQuery(std::vector<std::string> tokens);
+};
+
+// match_score for the search's inner loop: fills `idx` (reusing its capacity) and answers the
+// score. `token_absent` says the caller knows the first token does not occur in the name, so
+// the direct rule cannot succeed and is not tried.
+std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view folded_name,
+                                       std::vector<std::uint32_t>& idx, bool token_absent = false);
+
+}  // namespace oskelt

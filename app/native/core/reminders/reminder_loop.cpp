@@ -1,0 +1,81 @@
+#include "reminders/reminder_loop.h"
+
+#include <limits>
+
+#include "core.h"
+#include "util/sleep.h"
+
+namespace oskelt {
+
+namespace {
+
+const Json* member(const Json& data, const char* key) {
+  if (!data.is_object()) return nullptr;
+  auto it = data.find(key);
+  return it == data.end() ? nullptr : &*it;
+}
+
+bool is_exactly_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
+
+std::optional<std::int64_t> due_time(const Json& data) {
+  const Json* due = member(data, "due_at");
+  if (!due) return std::nullopt;
+  if (due->is_number_unsigned()) {
+    const auto u = due->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (due->is_number_integer()) return due->get<std::int64_t>();
+  return std::nullopt;
+}
+
+void fire(Core& core, const Item& reminder) {
+  const Json* text = member(reminder.data, "text");
+  const std::string body = text && text->is_string() ? text->get<std::string>() : "Rappel";
+  const std::string title = is_exactly_true(member(reminder.data, "timer")) ? "Minuteur terminé" : "Rappel Oskelt";
+  // A notification that cannot be shown is skipped; the reminder is done all the same.
+  if (core.fx.notifier) (void)core.fx.notifier->show(title, body);
+
+  Json data = reminder.data;
+  data["done"] = true;
+  const std::string device = core.settings.lock()->device_name;
+  {
+    auto db = core.db.lock();
+    // A failed write leaves the reminder not done: it fires again at the next pass.
+    (void)put_item(*db, *core.fx.clock, "reminder", reminder.id, data, false, device);
+  }
+  wake_sync(core);
+  if (core.fx.events) core.fx.events->emit_event("items-changed", 1);
+}
+
+}  // namespace
+
+bool reminder_is_due(const Json& data, std::int64_t now) {
+  if (is_exactly_true(member(data, "done"))) return false;
+  const auto due = due_time(data);
+  return due && *due <= now;
+}
+
+int run_reminder_pass(Core& core) {
+  const std::int64_t now = core.fx.clock->now_ms();
+  auto listed = [&] {
+    auto db = core.db.lock();
+    return list_items(*db, "reminder");
+  }();
+  if (!listed) return 0;
+  int fired = 0;
+  for (const auto& reminder : *listed) {
+    if (!reminder_is_due(reminder.data, now)) continue;
+    fire(core, reminder);
+    ++fired;
+  }
+  return fired;
+}
+
+void reminder_loop(Core& core, const ReminderTimings& timings, std::stop_token stop) {
+  do {
+    run_reminder_pass(core);
+  } while (sleep_unless_stopped(stop, timings.period));
+}
+
+}  // namespace oskelt

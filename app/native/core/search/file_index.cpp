@@ -1,0 +1,112 @@
+#include "search/file_index.h"
+
+#include "fold/fold.h"
+#include "fold/utf8.h"
+
+namespace oskelt {
+
+namespace {
+
+struct Masks {
+  std::uint64_t all = 0, initials = 0;
+};
+
+Masks masks_of(std::string_view folded) {
+  Masks m;
+  bool at_word_start = true;
+  for (std::size_t i = 0; i < folded.size();) {
+    const char32_t c = next_utf8_char(folded, i);
+    m.all |= char_bit(c);
+    if (at_word_start) m.initials |= char_bit(c);
+    at_word_start = is_separator(c);
+  }
+  return m;
+}
+
+}  // namespace
+
+std::uint64_t char_bit(char32_t c) {
+  if (c >= 'a' && c <= 'z') return 1ull << (c - 'a');
+  if (c >= '0' && c <= '9') return 1ull << (26 + c - '0');
+  return 1ull << (36 + ((c * 2654435761u) >> 16) % 28);
+}
+
+FileIndex::FileIndex() {
+  fold_start_.push_back(0);
+  const std::uint32_t empty = put_text("");
+  dirs_.push_back({empty, empty, empty, 0});
+}
+
+std::uint32_t FileIndex::put_text(std::string_view s) {
+  const auto at = static_cast<std::uint32_t>(text_.size());
+  text_.append(s);
+  text_.push_back('\0');
+  return at;
+}
+
+FileIndex::DirId FileIndex::add_dir(std::string_view path, std::string_view name) {
+  const std::string fold = fold_chars(name);
+  dirs_.push_back({put_text(path), put_text(name), put_text(fold), masks_of(fold).all});
+  return static_cast<DirId>(dirs_.size() - 1);
+}
+
+void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime,
+                    EntryKind kind) {
+  const std::string fold = fold_chars(name);
+  const Masks m = masks_of(fold);
+  name_.push_back(fold == name ? kSame : put_text(name));
+  file_name_.push_back(file_name == name ? kSame : put_text(file_name));
+  folds_.append(fold);
+  folds_.push_back('\0');
+  fold_start_.push_back(static_cast<std::uint32_t>(folds_.size()));
+  dir_.push_back(dir);
+  mtime_.push_back(mtime);
+  kind_.push_back(kind);
+  mask_.push_back(m.all);
+  initials_mask_.push_back(m.initials);
+}
+
+void FileIndex::shrink() {
+  folds_.shrink_to_fit();
+  text_.shrink_to_fit();
+  dirs_.shrink_to_fit();
+  for (auto* v : {&fold_start_, &name_, &file_name_, &dir_}) v->shrink_to_fit();
+  mtime_.shrink_to_fit();
+  kind_.shrink_to_fit();
+  mask_.shrink_to_fit();
+  initials_mask_.shrink_to_fit();
+}
+
+std::string_view FileIndex::name(std::size_t i) const {
+  return name_[i] == kSame ? name_fold(i) : text(name_[i]);
+}
+
+std::string FileIndex::path(std::size_t i) const {
+  const std::string_view file_name = file_name_[i] == kSame ? name(i) : text(file_name_[i]);
+  const std::string_view dir_path = text(dirs_[dir_[i]].path);
+  if (dir_path.empty()) return std::string(file_name);
+  std::string out(dir_path);
+  if (out.back() != '/') out.push_back('/');
+  return out.append(file_name);
+}
+
+std::string_view FileIndex::folder(std::size_t i) const {
+  return kind_[i] == EntryKind::app ? std::string_view() : dir_name(dir_[i]);
+}
+
+std::string_view FileIndex::folder_fold(std::size_t i) const {
+  return kind_[i] == EntryKind::app ? std::string_view() : dir_fold(dir_[i]);
+}
+
+IndexEntry FileIndex::entry(std::size_t i) const {
+  return {std::string(name(i)),   std::string(name_fold(i)), path(i), std::string(folder_fold(i)),
+          std::string(folder(i)), mtime(i),                  kind(i)};
+}
+
+std::size_t FileIndex::memory_bytes() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
+         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + bytes(mask_) + bytes(initials_mask_);
+}
+
+}  // namespace oskelt

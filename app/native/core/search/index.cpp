@@ -1,0 +1,247 @@
+#include "search/index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+#include "fold/fold.h"
+#include "util/json.h"
+#include "util/text.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* HOME_FOLDER_NAMES[] = {"Desktop",  "Bureau", "Documents", "Downloads",
+                                             "Téléchargements", "Pictures", "Images", "Videos",
+                                             "Vidéos",   "Music",  "Musique"};
+constexpr std::string_view SKIPPED_DIR_NAMES[] = {"node_modules", "appdata", "$recycle.bin",
+                                                  "target",       "__pycache__", "venv",
+                                                  "system volume information"};
+constexpr const char* START_MENU_PROGRAMS = "Microsoft/Windows/Start Menu/Programs";
+constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
+
+// Names on Linux are bytes; those that are not UTF-8 get U+FFFD for each bad byte.
+std::string lossy_utf8(std::string_view bytes) {
+  return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
+}
+
+// A variable that is set, not empty and valid UTF-8. An empty one counts as unset: joined with
+// a relative name it would point into the current folder.
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  return out.append(name);
+}
+
+// Paths compared component by component: repeated and trailing slashes and "." parts ignored.
+std::string path_key(std::string_view path) {
+  std::string key = path.starts_with('/') ? "/" : "";
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if (!part.empty() && part != ".") key = join_path(key, part);
+    i = end + 1;
+  }
+  return key;
+}
+
+// The last component of a path, empty for a root or a path ending in "..".
+std::string_view last_component(std::string_view key) {
+  const std::size_t slash = key.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  return last == ".." ? std::string_view() : last;
+}
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool names_uninstaller(std::string_view name) {
+  const std::string lower = lower_full(name);
+  return lower.find("uninstall") != std::string::npos || lower.find("désinstaller") != std::string::npos;
+}
+
+bool is_skipped_dir(std::string_view name) {
+  const std::string lower = lower_full(name);
+  for (auto skipped : SKIPPED_DIR_NAMES)
+    if (lower == skipped) return true;
+  return false;
+}
+
+struct Root {
+  std::string path;
+  bool apps_root = false;
+};
+
+std::vector<Root> collect_roots(const std::vector<std::string>& extra_folders) {
+  std::vector<Root> roots;
+  const auto home = env_text("USERPROFILE") ? env_text("USERPROFILE") : env_text("HOME");
+  if (home) {
+    for (const char* name : HOME_FOLDER_NAMES) roots.push_back({join_path(*home, name)});
+    if (DIR* d = opendir(home->c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string_view(e->d_name).starts_with("OneDrive")) roots.push_back({join_path(*home, e->d_name)});
+      closedir(d);
+    }
+  }
+  for (const char* variable : {"APPDATA", "ProgramData"})
+    if (auto base = env_text(variable)) roots.push_back({join_path(*base, START_MENU_PROGRAMS), true});
+  for (const auto& folder : extra_folders) {
+    std::string trimmed = trim_unicode_space(folder);
+    if (!trimmed.empty()) roots.push_back({std::move(trimmed)});
+  }
+  return roots;
+}
+
+// One build's walk: the new list and the folders already entered.
+class Walk {
+ public:
+  explicit Walk(FileIndex& out) : out_(out) {}
+
+  void walk_root(const Root& root) {
+    struct stat st;
+    if (stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::string key = path_key(root.path);
+    if (!visited_.insert(key).second) return;
+    walk_folder(root.path, key, 0, root.apps_root);
+  }
+
+ private:
+  // `key` is the path's component form, for the visited set and the folder's name.
+  void walk_folder(const std::string& path, const std::string& key, int depth, bool apps_root) {
+    if (depth > INDEX_MAX_DEPTH || out_.size() >= INDEX_MAX_ENTRIES) return;
+    DIR* d = opendir(path.c_str());
+    if (!d) return;
+    const FileIndex::DirId dir = out_.add_dir(lossy_utf8(path), lossy_utf8(last_component(key)));
+    while (const dirent* e = readdir(d)) {
+      const std::string_view raw(e->d_name);
+      if (raw.starts_with('.') || raw.starts_with('~') || equals_ascii_nocase(raw, "desktop.ini")) continue;
+      struct stat st;
+      // A symbolic link is never followed: a link to a folder is listed as a file.
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const std::uint64_t mtime = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+      const std::string name = lossy_utf8(raw);
+      if (S_ISDIR(st.st_mode)) {
+        if (is_skipped_dir(name)) continue;
+        std::string child_key = join_path(key, raw);
+        if (!visited_.insert(child_key).second) continue;
+        if (!apps_root) out_.add(dir, name, name, mtime, EntryKind::folder);
+        walk_folder(join_path(path, raw), child_key, depth + 1, apps_root);
+      } else if (!apps_root) {
+        out_.add(dir, name, name, mtime, EntryKind::file);
+      } else {
+        add_shortcut(dir, name, mtime);
+      }
+    }
+    closedir(d);
+  }
+
+  void add_shortcut(FileIndex::DirId dir, const std::string& file_name, std::uint64_t mtime) {
+    const std::string lower = lower_full(file_name);
+    if (!lower.ends_with(".lnk") && !lower.ends_with(".url")) return;
+    const std::string_view name = std::string_view(file_name).substr(0, file_name.size() - 4);
+    if (names_uninstaller(name)) return;
+    out_.add(dir, name, file_name, mtime, EntryKind::app);
+  }
+
+  FileIndex& out_;
+  std::unordered_set<std::string> visited_;
+};
+
+struct StartApp {
+  std::string name, id;
+};
+
+// Yields the next listed value that is a usable application, or nothing at the end.
+std::optional<StartApp> next_start_app(Json::const_iterator& it, Json::const_iterator end) {
+  for (; it != end; ++it) {
+    const Json& v = *it;
+    if (!v.is_object()) continue;
+    const auto name = v.find("Name"), id = v.find("AppID");
+    if (name == v.end() || id == v.end() || !name->is_string() || !id->is_string()) continue;
+    StartApp app{trim_unicode_space(name->get<std::string>()), trim_unicode_space(id->get<std::string>())};
+    if (app.name.empty() || app.id.empty() || names_uninstaller(app.name)) continue;
+    ++it;
+    return app;
+  }
+  return std::nullopt;
+}
+
+std::vector<StartApp> read_start_apps(DesktopApps* apps) {
+  if (!apps) return {};
+  const Json listed = apps->list_apps();
+  // A single application may come as one object rather than an array.
+  const Json values = listed.is_array() ? listed : listed.is_object() ? Json::array({listed}) : Json::array();
+  std::vector<StartApp> out;
+  auto it = values.begin();
+  while (auto app = next_start_app(it, values.end())) out.push_back(std::move(*app));
+  return out;
+}
+
+// Shortcuts named like a listed application give way to it; the applications come last.
+void add_start_apps(FileIndex& index, const std::vector<StartApp>& apps) {
+  if (apps.empty()) return;
+  std::unordered_set<std::string> folded;
+  for (const auto& app : apps) folded.insert(fold_chars(app.name));
+  index.retain([&](std::size_t i) {
+    return index.kind(i) != EntryKind::app || !folded.contains(std::string(index.name_fold(i)));
+  });
+  for (const auto& app : apps)
+    index.add(FileIndex::kNoDir, app.name, std::string(APPS_FOLDER_PREFIX) + app.id, 0, EntryKind::app);
+}
+
+}  // namespace
+
+void build_index(Core& core, const std::vector<std::string>& extra_folders) {
+  if (core.indexing.exchange(true)) return;
+  FileIndex fresh;
+  Walk walk(fresh);
+  for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
+  add_start_apps(fresh, read_start_apps(core.fx.apps));
+  fresh.shrink();
+  {
+    auto index = core.index.write();
+    std::swap(*index, fresh);
+  }
+  core.indexing = false;
+  // The old list is freed here, outside the lock.
+}
+
+void reindex_once(std::shared_ptr<Core> core) {
+  std::thread([core] {
+    const auto extra = core->settings.lock()->extra_folders;
+    build_index(*core, extra);
+  }).detach();
+}
+
+void index_refresh_loop(std::shared_ptr<Core> core, std::chrono::milliseconds interval) {
+  for (;;) {
+    const auto extra = core->settings.lock()->extra_folders;
+    build_index(*core, extra);
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+void start_index_loop(std::shared_ptr<Core> core, std::chrono::milliseconds interval) {
+  std::thread(index_refresh_loop, std::move(core), interval).detach();
+}
+
+}  // namespace oskelt

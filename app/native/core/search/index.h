@@ -1,0 +1,36 @@
+#pragma once
+// Building and refreshing the file and application index held in Core::index.
+//
+// A build walks the user's folders, the Start-menu roots and the extra folders, adds the
+// desktop's applications, and swaps the new list into Core::index under its write lock in one
+// step. Core::indexing lets at most one build run: a build that finds another running returns
+// at once, doing nothing. Nothing in a build reports an error; what cannot be read only makes
+// the index smaller. The settings lock is held only to copy the extra folders.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core.h"
+
+namespace oskelt {
+
+inline constexpr std::chrono::seconds INDEX_REFRESH_SECS{900};
+inline constexpr int INDEX_MAX_DEPTH = 12;
+inline constexpr std::size_t INDEX_MAX_ENTRIES = 400'000;
+
+// Runs one build on the calling thread (see above). Reads USERPROFILE, HOME, APPDATA and
+// ProgramData from the environment and the applications from core.fx.apps (none when null).
+void build_index(Core& core, const std::vector<std::string>& extra_folders);
+
+// Starts one build on a thread of its own and returns at once.
+void reindex_once(std::shared_ptr<Core> core);
+
+// Body of the periodic index thread: a build at once, then one `interval` after the end of
+// each build; never returns.
+[[noreturn]] void index_refresh_loop(std::shared_ptr<Core> core, std::chrono::milliseconds interval);
+// Starts index_refresh_loop on a detached thread.
+void start_index_loop(std::shared_ptr<Core> core, std::chrono::milliseconds interval = INDEX_REFRESH_SECS);
+
+}  // namespace oskelt

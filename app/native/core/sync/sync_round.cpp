@@ -1,0 +1,81 @@
+#include "sync/sync_round.h"
+
+#include "core.h"
+#include "sync/http_client.h"
+#include "sync/server_address.h"
+#include "sync/sync_status.h"
+#include "sync/sync_store.h"
+#include "util/text.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kNoToken = "Pas de jeton d'accès : tout reste sur ce PC";
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::u32string wide = utf8_to_u32(text);
+  if (wide.size() > count) wide.resize(count);
+  return u32_to_utf8(wide);
+}
+
+std::string unreachable(std::string_view description) {
+  return "Serveur injoignable (" + first_chars(mask_default_server(description), SYNC_ERROR_DETAIL_MAX_CHARS) + ")";
+}
+
+std::string unreadable(std::string_view description) {
+  return "Réponse illisible du serveur : " + mask_default_server(description);
+}
+
+}  // namespace
+
+Result<OutgoingBatch> collect_outgoing(Core& core) {
+  auto db = core.db.lock();
+  auto items = select_dirty_items(*db);
+  if (!items) return Error{items.error()};
+  return OutgoingBatch{std::move(*items), read_cursor(*db)};
+}
+
+std::int64_t settle_reply(Core& core, const std::vector<Item>& sent, const SyncResp& reply) {
+  auto db = core.db.lock();
+  acknowledge_items(*db, sent);
+  const std::int64_t applied = apply_remote_items(*db, reply.items);
+  write_cursor(*db, reply.cursor);
+  return applied;
+}
+
+void run_sync_round(Core& core, const RoundOptions& options) {
+  const Settings settings = core.settings.copy();
+  const std::string url = effective_server_url(settings);
+  const std::string token = trim_unicode_space(settings.token);
+  if (url.empty() || token.empty()) return set_sync_status(core, "local", kNoToken);
+
+  auto batch = collect_outgoing(core);
+  if (!batch) return set_sync_status(core, "error", "Base locale illisible : " + batch.error());
+
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url + "/api/sync";
+  request.headers = {"Authorization: Bearer " + token, "Content-Type: application/json"};
+  request.body = sync_request_body(batch->cursor, settings.device_name, batch->items);
+  request.limit = options.limit;
+  request.cancel = options.cancel;
+  const HttpResponse response = http_exchange(request);
+
+  if (response.status == 401) return set_sync_status(core, "error", "Jeton refusé par le serveur");
+  if (response.status >= 400)
+    return set_sync_status(core, "error",
+                           unreachable(request.url + ": HTTP status " + std::to_string(response.status)));
+  // No status line: the exchange itself failed. With one, the failure came while reading the body.
+  if (response.failure && response.status == 0) return set_sync_status(core, "error", unreachable(*response.failure));
+  if (response.failure) return set_sync_status(core, "error", unreadable(*response.failure));
+
+  const auto reply = parse_sync_resp(response.body);
+  if (!reply) return set_sync_status(core, "error", unreadable(reply.error()));
+
+  const std::int64_t applied = settle_reply(core, batch->items, *reply);
+  set_sync_status(core, "ok", "Synchronisé");
+  if (applied > 0 && core.fx.events) core.fx.events->emit_event("items-changed", applied);
+}
+
+}  // namespace oskelt

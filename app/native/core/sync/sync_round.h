@@ -1,0 +1,38 @@
+#pragma once
+// One synchronisation round: send this PC's dirty items with the cursor to the server's
+// "/api/sync", acknowledge them, apply what comes back by last-writer-wins on updated_at, store
+// the new cursor, and report through set_sync_status (and "items-changed" when something was
+// applied). Runs on the sync loop's thread. Locks: `settings` to copy the record, `db` for
+// reading and again for applying; none during the exchange. Never fails to its caller: every
+// failure is a status, and a failed round leaves the store and the cursor untouched.
+
+#include <chrono>
+#include <stop_token>
+#include <vector>
+
+#include "sync/sync_protocol.h"
+
+namespace oskelt {
+
+struct Core;
+
+inline constexpr int SYNC_REQUEST_TIMEOUT_SECS = 15;
+inline constexpr std::size_t SYNC_ERROR_DETAIL_MAX_CHARS = 80;
+
+struct RoundOptions {
+  std::chrono::milliseconds limit{SYNC_REQUEST_TIMEOUT_SECS * 1000};  // the whole exchange
+  std::stop_token cancel;  // a stop request ends the exchange as a failure
+};
+
+void run_sync_round(Core& core, const RoundOptions& options = {});
+
+// The two halves that run under the `db` lock, each taking it once.
+struct OutgoingBatch {
+  std::vector<Item> items;
+  std::int64_t cursor = 0;
+};
+Result<OutgoingBatch> collect_outgoing(Core& core);
+// Acknowledges `sent`, applies the reply's items and stores its cursor; answers the applied count.
+std::int64_t settle_reply(Core& core, const std::vector<Item>& sent, const SyncResp& reply);
+
+}  // namespace oskelt

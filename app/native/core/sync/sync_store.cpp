@@ -1,0 +1,89 @@
+#include "sync/sync_store.h"
+
+#include "sync/sync_protocol.h"
+
+#include <optional>
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kSelectDirty =
+    "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE dirty=1 LIMIT 2000";
+constexpr const char* kReadCursor = "SELECT value FROM meta WHERE key=?1";
+constexpr const char* kAcknowledge = "UPDATE items SET dirty=0 WHERE kind=?1 AND id=?2 AND updated_at=?3";
+constexpr const char* kLocalRow =
+    "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND id=?2";
+constexpr const char* kApplyRemote =
+    "INSERT INTO items(kind,id,data,updated_at,deleted,device,dirty) VALUES(?1,?2,?3,?4,?5,?6,0)\n"
+    "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=0";
+
+// One prepared statement run many times; the binds are cleared before each run.
+class Reused {
+ public:
+  Reused(Store& store, const char* sql) : st_(store, sql) {}
+  bool ok() const { return st_.ok(); }
+  Statement& fresh() {
+    sqlite3_reset(st_.get());
+    sqlite3_clear_bindings(st_.get());
+    return st_;
+  }
+
+ private:
+  Statement st_;
+};
+
+}  // namespace
+
+Result<std::vector<Item>> select_dirty_items(Store& store) {
+  Statement st(store, kSelectDirty);
+  if (!st.ok()) return Error{store.error()};
+  std::vector<Item> items;
+  while (st.step() == SQLITE_ROW)
+    if (auto item = item_from_row(st.get())) items.push_back(std::move(*item));
+  return items;
+}
+
+std::int64_t read_cursor(Store& store) {
+  Statement st(store, kReadCursor);
+  if (!st.ok() || !st.bind(1, std::string_view("cursor")) || st.step() != SQLITE_ROW) return 0;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+  if (!text) return 0;
+  return parse_cursor_text(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0))))
+      .value_or(0);
+}
+
+void write_cursor(Store& store, std::int64_t cursor) { set_meta(store, "cursor", std::to_string(cursor)); }
+
+void acknowledge_items(Store& store, const std::vector<Item>& sent) {
+  Reused ack(store, kAcknowledge);
+  if (!ack.ok()) return;
+  for (const auto& item : sent) {
+    Statement& st = ack.fresh();
+    if (st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, item.updated_at)) st.step();
+  }
+}
+
+std::int64_t apply_remote_items(Store& store, const std::vector<Item>& received) {
+  Reused lookup(store, kLocalRow);
+  Reused write(store, kApplyRemote);
+  std::int64_t applied = 0;
+  for (const auto& item : received) {
+    Statement& q = lookup.fresh();
+    // The local row as get_item reads it; a failing lookup counts as no row.
+    std::optional<Item> local;
+    if (lookup.ok() && q.bind(1, item.kind) && q.bind(2, item.id) && q.step() == SQLITE_ROW)
+      local = item_from_row(q.get());
+    if (local && local->updated_at >= item.updated_at) continue;
+    ++applied;
+    if (!write.ok()) continue;
+    Statement& st = write.fresh();
+    const bool bound = st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, to_compact(item.data)) &&
+                       st.bind(4, item.updated_at) && st.bind(5, std::int64_t{item.deleted ? 1 : 0}) &&
+                       (item.device ? st.bind(6, *item.device) : sqlite3_bind_null(st.get(), 6) == SQLITE_OK);
+    if (bound) st.step();
+  }
+  return applied;
+}
+
+}  // namespace oskelt

@@ -1,0 +1,27 @@
+#pragma once
+// The desktop's icon of a path (by its type; a folder the folder icon) or of an application
+// path "shell:AppsFolder\<id>" (its desktop entry's icon). Callable from any thread; the work
+// may be handed to the GUI thread, so never call with a lock of Core held.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace oskelt {
+
+struct IconBitmap {
+  int width = 0;
+  int height = 0;
+  // Blue, green, red, alpha per pixel, colour premultiplied by alpha, rows top to bottom.
+  std::vector<std::uint8_t> bgra;
+};
+
+class IconSource {
+ public:
+  virtual ~IconSource() = default;
+  // An icon of at least 64 x 64 pixels; nothing when there is none.
+  virtual std::optional<IconBitmap> icon_bitmap(const std::string& path) = 0;
+};
+
+}  // namespace oskelt

@@ -1,0 +1,64 @@
+#!/usr/bin/env node
+// Keystroke-to-redraw time of the bar's page in Chromium with a large store:
+// 500 notes, 2,000 checklist entries and 8 file hits on every text.
+// Prints the median and 95th percentile per case. Not a test: it asserts nothing.
+// Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages)
+'use strict';
+const { serve, launchBrowser } = require('../../tests/ui/harness');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROUNDS = Number(process.argv[2]) || 5;
+const { makeStore, hits } = require('./store');
+
+const TEXTS = ['rapport annuel', 'lait', 'courses bio', 'demain 9h appeler le garage', 'facture 2024', '12*7+3'];
+
+// In the page: type each text character by character; time input event -> redraw and layout.
+async function measure(page, view) {
+  return page.evaluate(({ texts, rounds, view, hits }) => {
+    const q = document.getElementById('q');
+    const bar = document.getElementById('bar');
+    const times = [];
+    for (let r = 0; r < rounds; r++) {
+      for (const text of texts) {
+        for (let n = 1; n <= text.length; n++) {
+          const typed = text.slice(0, n);
+          if (view === 'main') { S.files = hits; S.filesFor = typed.trim(); }
+          const t0 = performance.now();
+          q.value = typed;
+          q.dispatchEvent(new Event('input'));
+          void bar.offsetHeight; // include style and layout of the new list
+          times.push(performance.now() - t0);
+        }
+      }
+    }
+    return times;
+  }, { texts: TEXTS, rounds: ROUNDS, view, hits });
+}
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} keystrokes)`;
+};
+
+(async () => {
+  const server = await serve();
+  const browser = await launchBrowser();
+  const bridge = fs.readFileSync(path.resolve(__dirname, '../../tests/ui/bridge.js'), 'utf8');
+  const page = await browser.newPage({ viewport: { width: 780, height: 900 } });
+  const settingsView = { settings: { token: 't', hotkey: 'Alt+Space', device_name: 'PC', theme: { mode: 'dark' } }, index_count: 1 };
+  await page.addInitScript((cfg) => { window.__bridgeConfig = cfg; },
+    { items: makeStore(), settingsView, status: { state: 'ok', message: '', last_ok: 1, pending: 0 }, hold: ['search_files', 'file_icon'] });
+  await page.addInitScript({ content: bridge });
+  await page.goto('http://127.0.0.1:' + server.address().port + '/index.html');
+  await page.evaluate(() => __bridge.emit('bar-show', 'main'));
+  await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000);
+
+  await measure(page, 'main'); // warm-up
+  console.log('main view, 8 file hits:', stats(await measure(page, 'main')));
+  await page.evaluate(() => go('pick', { pickMode: 'open', filter: '' }));
+  console.log('pick view, 500 notes:  ', stats(await measure(page, 'pick')));
+  await browser.close();
+  server.close();
+})();

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "fold/fold.h"
+
+using namespace oskelt;
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+using Idx = std::vector<std::uint32_t>;
+
+}  // namespace
+
+namespace oskelt {
+void PrintTo(const Match& m, std::ostream* os) {
+  *os << m.score << " [";
+  for (auto i : m.idx) *os << i << ' ';
+  *os << ']';
+}
+}  // namespace oskelt
+
+TEST(Fold, OneCharacterInOneOut) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  } cases[] = {
+      {"Été", "ete"},
+      {"ŒUVRE", "ouvre"},
+      {"Straße", "straße"},
+      {"àáâãäåæ ç èéêë ìíîï ñ òóôõöœ ùúûü ýÿŸ", "aaaaaaa c eeee iiii n oooooo uuuu yyy"},
+      {"ð÷øþß āłş", "ð÷øþß āłş"},
+      {"RAPPORT 2024.PDF", "rapport 2024.pdf"},
+      {"ÀÉÎÕÜÇÑÝ", "aeioucny"},
+      {"ΣΑΣ Ǆ", "σασ ǆ"},
+      {"a\xFF" "b", "a\uFFFDb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fold_chars(c.text), c.folded) << c.text;
+  // U+0130 lower-cases to two characters; only the first is kept.
+  EXPECT_EQ(fold_chars("İstanbul"), "istanbul");
+  EXPECT_EQ(fold_char(0x130), U'i');
+  EXPECT_EQ(lower_full("İ"), "i\u0307");
+}
+
+TEST(Fold, SeparatorsAreWhiteSpaceAndNinePunctuationMarks) {
+  for (char32_t c : {U'(', U')', U'+', U',', U'-', U'.', U'[', U']', U'_', U' ', U'\t', U'\u00A0', U'\u3000',
+                     U'\u202F', U'\u2028'})
+    EXPECT_TRUE(is_separator(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'/', U'\\', U'\'', U'&', U':', U'0', U'a', U'\u200B', U'é'})
+    EXPECT_FALSE(is_separator(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Fold, QueryTokensSplitOnWhiteSpaceAndFold) {
+  EXPECT_EQ(query_tokens("  Rapport\u00A0Été  "), (Tokens{"rapport", "ete"}));
+  EXPECT_EQ(query_tokens("a\u2003b\u3000\u0085c\u205F"), (Tokens{"a", "b", "c"}));
+  EXPECT_EQ(query_tokens(" \t\n\u00A0"), Tokens{});
+  EXPECT_EQ(query_tokens(""), Tokens{});
+  // A zero-width space is not white space.
+  EXPECT_EQ(query_tokens("a\u200Bb"), Tokens{"a\u200Bb"});
+}
+
+TEST(Fold, MatchScoreRulesInOrder) {
+  struct Case {
+    Tokens tokens;
+    const char* name;
+    std::optional<Match> expected;
+  } cases[] = {
+      // Direct rule.
+      {{"rap"}, "rapport 2024.pdf", Match{110, {0, 1, 2}}},
+      {{"2024"}, "rapport 2024.pdf", Match{102, {8, 9, 10, 11}}},
+      {{"port"}, "rapport", Match{97, {3, 4, 5, 6}}},
+      {{"ab", "b"}, "abc", Match{110, {0, 1, 1}}},
+      {{"b", "a"}, "ab", Match{110, {1, 0}}},
+      {{"ete"}, "l'ete été", Match{98, {2, 3, 4}}},
+      // The bonus is judged at the smallest start only; positions count characters, not bytes.
+      {{"b", "c"}, "éa b-c", Match{100 + 10 - 3, {3, 5}}},
+      {{"x"}, "ééééé x", Match{100 + 10 - 6, {6}}},
+      // Initials rule: no backtracking over a passed word start.
+      {{"gc"}, "gestion des comptes", Match{60, {0, 12}}},
+      {{"ab"}, "a-a b", Match{60, {0, 4}}},
+      {{"gd", "c"}, "gestion des comptes", Match{60, {0, 8, 12}}},
+      {{"ac"}, "a b c", Match{60, {0, 4}}},
+      {{"ba"}, "a b", std::nullopt},
+      // Scattered rule: four characters or more, within 3 x len(q).
+      {{"rpprt"}, "rapport", Match{40, {0, 2, 3, 5, 6}}},
+      {{"abcd"}, "a123456789b1c1d", std::nullopt},   // spread 14 >= 12
+      {{"abcd"}, "a12345678bcd", Match{40, {0, 9, 10, 11}}},  // spread 11 < 12
+      // The greedy leftmost placement decides even when a tighter one exists further right.
+      {{"abcd"}, "a1234567890123 axbcd", std::nullopt},
+      {{"xyz"}, "x1y1z", std::nullopt},
+      // No match at all.
+      {{}, "abc", std::nullopt},
+      {{"a"}, "", std::nullopt},
+      {{"abcd"}, "abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(match_score(c.tokens, c.name), c.expected) << c.name;
+    // The inner-loop form agrees, with and without the direct rule known to fail.
+    std::vector<std::uint32_t> idx{99};
+    const FoldedQuery q(c.tokens);
+    const auto score = score_into(q, c.name, idx);
+    EXPECT_EQ(score.has_value(), c.expected.has_value()) << c.name;
+    if (score) EXPECT_EQ((Match{*score, idx}), c.expected) << c.name;
+    else EXPECT_TRUE(idx.empty());
+  }
+}
+
+TEST(Fold, StartsFromSixtyOnScoreTheSame) {
+  const std::string dashes(69, 'x');
+  EXPECT_EQ(match_score({"rap"}, dashes + "-rap")->score, 50);
+  EXPECT_EQ(match_score({"rap"}, std::string(200, 'x') + "rap")->score, 40);
+  EXPECT_EQ(match_score({"rap"}, std::string(59, 'x') + "rap")->score, 41);
+}

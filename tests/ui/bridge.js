@@ -1,0 +1,101 @@
+// Test stand-in for the shell's bridge object. Injected before the page's script;
+// answers invokes from the fixture in window.__bridgeConfig, records every call
+// and lets the test push events, drop the focus and hold answers back.
+(() => {
+  const cfg = window.__bridgeConfig || {};
+  const clone = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
+  const listeners = {};
+  const focusHandlers = [];
+  let lastStamp = 0;
+  let nextId = 0;
+
+  const b = (window.__bridge = {
+    calls: [],
+    sizes: [],
+    held: [],
+    items: clone(cfg.items || []),
+    settingsView: clone(cfg.settingsView),
+    status: clone(cfg.status),
+    hits: cfg.hits || {},
+    icons: cfg.icons || {},
+    clipboard: cfg.clipboard || '',
+    fail: cfg.fail || {},
+    hold: new Set(cfg.hold || []),
+    callsOf: (cmd) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
+    emit(event, payload) {
+      for (const h of listeners[event] || []) h({ event, payload });
+    },
+    focus(value) {
+      for (const h of focusHandlers) h({ payload: value });
+    },
+    // Answers the i-th held call now (with the fixture's answer unless one is given).
+    release(i, value) {
+      const call = b.held[i];
+      try {
+        call.resolve(value === undefined ? answer(call.cmd, call.args) : value);
+      } catch (err) {
+        call.reject(String(err));
+      }
+    },
+  });
+
+  function putItem({ kind, id, data, deleted }) {
+    const item = { kind, id: id ?? 'id-' + ++nextId, data, updated_at: Math.max(Date.now(), lastStamp + 1), deleted: !!deleted };
+    lastStamp = item.updated_at;
+    const i = b.items.findIndex((it) => it.kind === kind && it.id === item.id);
+    if (i >= 0) b.items[i] = item;
+    else b.items.push(item);
+    return item;
+  }
+
+  function answer(cmd, args) {
+    if (Object.hasOwn(b.fail, cmd)) throw b.fail[cmd];
+    switch (cmd) {
+      case 'get_settings': return b.settingsView;
+      case 'sync_status': return b.status;
+      case 'items_list':
+        return b.items.filter((it) => it.kind === args.kind && !it.deleted).sort((x, y) => y.updated_at - x.updated_at);
+      case 'item_put': return putItem(args);
+      case 'search_files': return b.hits[args.query] || [];
+      case 'file_icon': return b.icons[args.path] ?? null;
+      case 'read_clipboard': return b.clipboard;
+      default: return null;
+    }
+  }
+
+  class LogicalSize {
+    constructor(width, height) {
+      this.width = width;
+      this.height = height;
+    }
+  }
+
+  window.oskelt = {
+    invoke(cmd, args) {
+      b.calls.push({ cmd, args: clone(args) });
+      if (b.hold.has(cmd)) return new Promise((resolve, reject) => b.held.push({ cmd, args, resolve, reject }));
+      try {
+        return Promise.resolve(clone(answer(cmd, args)));
+      } catch (err) {
+        return Promise.reject(String(err));
+      }
+    },
+    listen(event, handler) {
+      (listeners[event] ||= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+    currentWindow() {
+      return {
+        setSize(size) {
+          b.sizes.push({ width: size.width, height: size.height, logical: size instanceof LogicalSize });
+          return Promise.resolve();
+        },
+        onFocusChanged(handler) {
+          focusHandlers.push(handler);
+          return Promise.resolve(() => {});
+        },
+      };
+    },
+    LogicalSize,
+  };
+})();

@@ -1,0 +1,103 @@
+// Shared set-up of the page tests: serves the real page files from 127.0.0.1,
+// drives Debian's Chromium and opens the page on a test bridge.
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { fixture, NOW } = require('./fixtures');
+
+const UI_DIR = path.resolve(__dirname, '../../app/ui');
+const BRIDGE = fs.readFileSync(path.join(__dirname, 'bridge.js'), 'utf8');
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+const FILES = new Set(['/index.html', '/app.js', '/style.css']);
+
+function serve() {
+  const server = http.createServer((req, res) => {
+    const name = new URL(req.url, 'http://x').pathname;
+    if (!FILES.has(name)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[path.extname(name)] + '; charset=utf-8' });
+    res.end(fs.readFileSync(path.join(UI_DIR, name)));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// One browser and one server per test file; every test opens its own context.
+function setup(t) {
+  const env = {};
+  t.before(async () => {
+    env.server = await serve();
+    env.browser = await launchBrowser();
+    env.url = 'http://127.0.0.1:' + env.server.address().port + '/index.html';
+  });
+  t.after(async () => {
+    await env.browser?.close();
+    env.server?.close();
+  });
+  // options: fixture (bridge config), timezoneId, colorScheme, now (ms: installs a paused fake clock),
+  // storage (local storage values set before the page loads).
+  env.open = async (options = {}) => {
+    const context = await env.browser.newContext({
+      timezoneId: options.timezoneId || 'Europe/Paris',
+      colorScheme: options.colorScheme || 'dark',
+      viewport: { width: 780, height: 600 },
+      locale: 'fr-FR',
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (err) => errors.push(err));
+    page.on('dialog', (d) => { errors.push(new Error('dialog: ' + d.message())); d.dismiss(); });
+    if (options.now !== undefined) {
+      // Paused: timers and animation frames run only when the test moves the clock on.
+      await page.clock.install({ time: options.now - 1000 });
+      await page.clock.pauseAt(options.now);
+    }
+    await page.addInitScript(({ fixture, storage }) => {
+      window.__bridgeConfig = fixture;
+      for (const [k, v] of Object.entries(storage || {})) localStorage.setItem(k, v);
+    }, { fixture: options.fixture || {}, storage: options.storage });
+    await page.addInitScript({ content: BRIDGE });
+    await page.goto(env.url);
+    await page.evaluate(() => 0); // let the start-up's promise chain finish
+    page.errors = errors;
+    page.close = () => context.close();
+    return page;
+  };
+  // The bar as the user meets it: sample data (with over), the fixed clock, the main view shown.
+  env.openShown = async (over, options = {}) => {
+    const page = await env.open({ fixture: fixture(over), now: NOW, ...options });
+    await ui.show(page);
+    return page;
+  };
+  return env;
+}
+
+// Lets pending promise chains run (answers of the test bridge are immediate).
+const settle = (page) => page.evaluate(() => new Promise((r) => queueMicrotask(r)));
+
+// What the user sees and what the page asked of the native side.
+const ui = {
+  async show(page, view = 'main') {
+    await page.evaluate((v) => __bridge.emit('bar-show', v), view);
+    await settle(page);
+  },
+  groups: (page) => page.$$eval('#body .gh', (els) => els.map((e) => e.textContent)),
+  titles: (page) => page.$$eval('#body .row .tt', (els) => els.map((e) => e.textContent)),
+  selected: (page) => page.$eval('#body .row.sel .tt', (e) => e.textContent),
+  text: (page, selector) => page.$eval(selector, (e) => e.textContent),
+  calls: (page, cmd) => page.evaluate((c) => __bridge.callsOf(c), cmd),
+  view: (page) => page.evaluate(() => S.view),
+};
+
+module.exports = { setup, settle, ui, serve, launchBrowser };

@@ -1,0 +1,248 @@
+// Main view results: groups and their order, file search answers, recents, launch counts,
+// actions on the text, icons, and hostile texts.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, settle, ui } = require('./harness');
+const { NOW, fixture, note, entry, hit } = require('./fixtures');
+
+const env = setup(test);
+
+const openShown = env.openShown;
+const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key);
+
+test('group order follows the text, the file hits and the first note row', async () => {
+  const long = 'rapport_annuel_2024_final';
+  const page = await openShown({
+    items: [note('n1', { title: 'Mon CV' }), note('n2', { title: 'Demain 9h : appeler le garage' })],
+    hits: { cv: [hit('cv.pdf', { idx: [0, 1] })], [long]: [hit(long + '.pdf')], 'le garage': [hit('garage.txt')] },
+  });
+  const cases = [
+    ['cv', ['Fichiers sur ce PC', 'Notes', 'Avec ce texte']],
+    ['demain 9h appeler le garage', ['Notes', 'Avec ce texte']],
+    ['demain 9h appeler un taxi', ['Avec ce texte']],
+    ['le garage', ['Notes', 'Avec ce texte', 'Fichiers sur ce PC']],
+    [long, ['Avec ce texte', 'Fichiers sur ce PC']],
+    ['2+2', ['Calcul', 'Avec ce texte']],
+  ];
+  for (const [text, groups] of cases) {
+    await page.fill('#q', text);
+    await settle(page);
+    assert.deepEqual(await ui.groups(page), groups, text);
+  }
+  await page.fill('#q', 'cv');
+  await settle(page);
+  assert.equal(await page.$eval('.row .tt', (e) => e.innerHTML), '<mark>cv</mark>.pdf');
+  await page.close();
+});
+
+test('only the newest search answer is shown, and only under its own text', async () => {
+  const page = await openShown({ hits: { a: [hit('a-old.txt')], ab: [hit('ab.txt')], abc: [hit('abc.txt')] }, hold: ['search_files'] });
+  await page.keyboard.type('ab');
+  await page.evaluate(() => __bridge.release(0)); // the answer for "a" comes late
+  await settle(page);
+  assert.equal(await page.evaluate(() => S.filesFor), null);
+  assert.ok(!(await ui.groups(page)).includes('Fichiers sur ce PC'));
+  await page.evaluate(() => __bridge.release(1));
+  await settle(page);
+  assert.deepEqual(await page.$$eval('.row .tt', (els) => els.map((e) => e.textContent).filter((t) => t.endsWith('.txt'))), ['ab.txt']);
+  await page.keyboard.type('c');
+  assert.ok(!(await ui.groups(page)).includes('Fichiers sur ce PC'), 'hits of "ab" never show under "abc"');
+  await page.evaluate(() => __bridge.held[2].reject('Index indisponible'));
+  await settle(page);
+  assert.ok(!(await ui.groups(page)).includes('Fichiers sur ce PC'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('recents: one entry per thing, newest first, at most five; unreadable storage reads as empty', async () => {
+  const files = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => hit(n + '.png', { location: 'Images' }));
+  const hits = Object.fromEntries(files.map((f) => [f.name, [f]]));
+  const page = await openShown({ hits }, { storage: { recents: '{not json', appCounts: '[1, 2]' } });
+  assert.deepEqual(await ui.groups(page), []);
+  const open = async (name) => {
+    await ui.show(page);
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+  };
+  await open('a.png');
+  await open('b.png');
+  await open('a.png');
+  assert.deepEqual((await stored(page, 'recents')).map((e) => e.name), ['a.png', 'b.png']);
+  assert.deepEqual(Object.keys((await stored(page, 'recents'))[0]),
+    ['ts', 'type', 'key', 'path', 'name', 'location', 'kind']);
+  for (const n of ['c', 'd', 'e', 'f']) await open(n + '.png');
+  assert.deepEqual((await stored(page, 'recents')).map((e) => e.name), ['f.png', 'e.png', 'd.png', 'c.png', 'a.png']);
+  await ui.show(page);
+  assert.deepEqual(await ui.groups(page), ['Récents']);
+  assert.equal(await ui.text(page, '.row .ss'), 'Images');
+  await page.keyboard.press('Enter');
+  assert.deepEqual((await ui.calls(page, 'open_path')).at(-1), { path: '/home/u/f.png' });
+  assert.equal((await ui.calls(page, 'hide_bar')).length, 8);
+  await page.close();
+});
+
+test('a recent note that was deleted does nothing', async () => {
+  const recent = JSON.stringify([{ ts: 1, type: 'note', key: 'gone', name: 'Perso › Vieille' }]);
+  const page = await openShown({}, { storage: { recents: recent } });
+  assert.deepEqual(await ui.titles(page), ['Perso › Vieille']);
+  await page.keyboard.press('Enter');
+  assert.equal(await ui.view(page), 'main');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('applications rank by score plus launches, the bonus capped at five launches', async () => {
+  const a = hit('Éditeur', { kind: 'app', path: 'app:a', score: 60 });
+  const b = hit('Édition', { kind: 'app', path: 'app:b', score: 40 });
+  const page = await openShown({ hits: { ed: [a, b] } }, { storage: { appCounts: JSON.stringify({ 'app:b': 9 }) } });
+  await page.keyboard.type('ed');
+  assert.deepEqual(await ui.titles(page).then((t) => t.slice(0, 2)), ['Édition', 'Éditeur']);
+  assert.equal(await ui.text(page, '.row .ss'), 'Application · lancée 9 fois');
+  await page.evaluate(() => { __bridge.hits.edi = [{ ...__bridge.hits.ed[0], score: 71 }, __bridge.hits.ed[1]]; });
+  await page.keyboard.type('i');
+  assert.deepEqual(await ui.titles(page).then((t) => t.slice(0, 2)), ['Éditeur', 'Édition']);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await stored(page, 'appCounts'), { 'app:b': 9, 'app:a': 1 });
+  assert.equal((await stored(page, 'recents'))[0].location, 'Application');
+  await page.close();
+});
+
+test('at most four applications are listed', async () => {
+  const apps = [1, 2, 3, 4, 5].map((i) => hit('App' + i, { kind: 'app', path: 'app:' + i, score: 90 - i }));
+  const page = await openShown({ hits: { app: apps } });
+  await page.keyboard.type('app');
+  assert.deepEqual((await ui.titles(page)).slice(0, 5), ['App1', 'App2', 'App3', 'App4', 'Enregistrer dans Notes']);
+  await page.close();
+});
+
+test('note rows: titles without limit, then bodies and entries while fewer than six', async () => {
+  const many = [1, 2, 3, 4, 5, 6, 7].map((i) => note('m' + i, { title: 'Lait ' + i }));
+  const page = await openShown({
+    items: [
+      ...many,
+      note('j', { title: 'Journal', kind: 'text', body: 'intro\n## Lait d’avoine\nfin' }),
+      note('c', { title: 'Courses', theme: 'Perso', pinned: true }),
+      entry('e1', 'c', 'lait'),
+    ],
+  });
+  await page.keyboard.type('lait');
+  assert.equal((await ui.titles(page)).filter((t) => t.startsWith('Lait ')).length, 7);
+  assert.ok(!(await ui.titles(page)).includes('Lait d’avoine'));
+
+  await page.evaluate(() => { __bridge.items = __bridge.items.filter((it) => !it.id.startsWith('m')); });
+  await ui.show(page);
+  await page.keyboard.type('lait');
+  const rows = await page.$$eval('#body .row', (els) => els.map((e) => [e.querySelector('.tt').textContent, e.querySelector('.ss')?.textContent]));
+  assert.deepEqual(rows.slice(0, 2), [['Lait d’avoine', 'Dans Général › Journal'], ['lait', 'Dans Perso › Courses']]);
+  assert.deepEqual(await ui.groups(page), ['Notes', 'Avec ce texte']);
+
+  await page.fill('#q', 'perso');
+  await settle(page);
+  const pinned = '#body .row:has(.badge)';
+  assert.deepEqual(await page.$eval(pinned, (e) => [e.querySelector('.tt').textContent, e.querySelector('.ss').textContent,
+    e.querySelector('.badge').textContent]), ['Courses', 'Perso · Liste · 0/1 cochés', 'Épinglée']);
+  await page.click(pinned);
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId, S.pickMode]), ['note', 'c', 'open']);
+  assert.deepEqual((await stored(page, 'recents'))[0], { ts: NOW, type: 'note', key: 'c', name: 'Perso › Courses' });
+  await page.close();
+});
+
+test('actions on the text: phone message, shared clipboard, link and web search', async () => {
+  const page = await openShown();
+  const run = async (text, title) => {
+    await ui.show(page);
+    await page.fill('#q', text);
+    await settle(page);
+    const i = (await ui.titles(page)).indexOf(title);
+    assert.ok(i >= 0, title + ' for ' + text);
+    await page.evaluate((i) => runRow(S.flat[i]), i);
+    await settle(page);
+  };
+  await run('rappeler Paul', 'Envoyer sur le téléphone');
+  assert.deepEqual((await ui.calls(page, 'item_put')).at(-1),
+    { kind: 'message', id: null, data: { to: 'phone', text: 'rappeler Paul', from: 'PC Test' }, deleted: false });
+  assert.equal(await ui.text(page, '#body h2'), 'Envoyé vers le téléphone');
+  assert.equal(await ui.text(page, '#body p'), '« rappeler Paul » · il arrivera quand l’appli Android sera prête');
+
+  await run('code 4512', 'Copier dans le presse-papiers partagé');
+  assert.deepEqual((await ui.calls(page, 'copy_text')).at(-1), { text: 'code 4512' });
+  assert.deepEqual((await ui.calls(page, 'item_put')).at(-1),
+    { kind: 'clip', id: 'latest', data: { text: 'code 4512', from: 'PC Test' }, deleted: false });
+  assert.equal(await ui.text(page, '#body h2'), 'Copié dans le presse-papiers partagé');
+
+  const urls = [
+    ['WWW.exemple.fr/a?b=1', 'Ouvrir le lien', 'https://WWW.exemple.fr/a?b=1'],
+    ['http://intra', 'Ouvrir le lien', 'http://intra'],
+    ['https://a.fr b', 'Rechercher sur le web', 'https://duckduckgo.com/?q=https%3A%2F%2Fa.fr%20b'],
+    ["café & co (l'ami)!", 'Rechercher sur le web', "https://duckduckgo.com/?q=caf%C3%A9%20%26%20co%20(l'ami)!"],
+  ];
+  for (const [text, title, url] of urls) {
+    await run(text, title);
+    assert.deepEqual((await ui.calls(page, 'open_url')).at(-1), { url }, text);
+  }
+  assert.equal((await ui.calls(page, 'hide_bar')).length, urls.length);
+
+  // A refused command inside a row leaves the view as it was, silently.
+  await page.evaluate(() => { __bridge.fail.copy_text = 'presse-papiers occupé'; });
+  await run('texte', 'Copier dans le presse-papiers partagé');
+  assert.equal(await ui.view(page), 'main');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a failed opening says so and stays open', async () => {
+  const page = await openShown({ hits: { doc: [hit('doc.txt')] }, fail: { open_path: 'Fichier introuvable' } });
+  await page.keyboard.type('doc');
+  await page.keyboard.press('Enter');
+  assert.deepEqual([await ui.text(page, '#body h2'), await ui.text(page, '#body p')], ['Impossible d’ouvrir', 'Fichier introuvable']);
+  assert.equal(await stored(page, 'recents'), null);
+  await page.close();
+});
+
+test('real icons are fetched once per path and only pictures are shown', async () => {
+  const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  const hits = { pic: [hit('a.png'), hit('b.png'), hit('c.png')] };
+  const icons = { '/home/u/a.png': png, '/home/u/b.png': 'javascript:alert(1)' };
+  const page = await openShown({ hits, icons, fail: {} });
+  await page.keyboard.type('pic');
+  await settle(page);
+  const shown = () => page.$$eval('#body .ic', (els) => els.map((e) => (e.querySelector('img') ? 'img' : e.querySelector('.glyph') ? 'svg' : '?')));
+  assert.deepEqual((await shown()).slice(0, 3), ['img', 'svg', 'svg']);
+  await page.keyboard.press('ArrowDown'); // redraws: the cached picture is drawn at once
+  assert.deepEqual((await shown()).slice(0, 3), ['img', 'svg', 'svg']);
+  assert.deepEqual((await ui.calls(page, 'file_icon')).map((a) => a.path), ['/home/u/a.png', '/home/u/b.png', '/home/u/c.png']);
+  await page.close();
+
+  const failing = await openShown({ hits, fail: { file_icon: 'échec' } });
+  await failing.keyboard.type('pic');
+  await settle(failing);
+  await failing.keyboard.press('ArrowDown');
+  await settle(failing);
+  assert.equal((await ui.calls(failing, 'file_icon')).length, 3, 'a failed path is never asked again');
+  await failing.close();
+});
+
+test('markup in notes, file hits, settings and native texts is shown as text', async () => {
+  const evil = '<img src=x onerror="window.__pwned=1">';
+  const page = await openShown({
+    items: [note('n1', { title: 'note ' + evil, theme: evil }), entry('e1', 'n1', 'entrée ' + evil)],
+    hits: { note: [hit('note ' + evil, { location: evil, related: evil, kind: 'app', path: evil })] },
+    settingsView: { ...fixture().settingsView, settings: { ...fixture().settingsView.settings, hotkey: evil, device_name: evil } },
+    fail: { launch_app: evil },
+  });
+  await page.keyboard.type('note');
+  await settle(page);
+  const body = await ui.text(page, '#body');
+  assert.ok(body.includes('note ' + evil) && body.includes(evil + ' · Liste · 0/1 cochés'), body);
+  await page.keyboard.press('Enter');
+  assert.equal(await ui.text(page, '#body p'), evil);
+  await ui.show(page, 'main');
+  await page.keyboard.type('> ');
+  await page.evaluate(() => go('pick', { pickMode: 'save', idea: '<b>gras</b>', filter: '' }));
+  assert.match(await ui.text(page, '#ctx'), /« <b>gras<\/b> »/);
+  assert.equal(await page.$$eval('#bar img', (els) => els.length), 0);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
