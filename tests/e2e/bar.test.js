@@ -62,8 +62,8 @@ describe('the bar program', () => {
     assert.match(props, /_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_ABOVE/);
     assert.match(props, /_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_SKIP_TASKBAR/);
     assert.match(props, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x\w+, 0x0,/);  // decorations: none
-    assert.match(props, /minimum size: 780 by 160/);
-    assert.match(props, /maximum size: 780 by 160/);
+    const [, height] = props.match(/minimum size: 780 by (\d+)/);  // the page sets its height
+    assert.match(props, new RegExp(`maximum size: 780 by ${height}\n`));
     assert.match(props, /WM_NAME\(\w+\) = "Oskelt"/);
   });
 
@@ -101,18 +101,21 @@ describe('the bar program', () => {
     await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
     assert.equal((await a.events()).length, before, 'hiding sends no bar-show');
 
-    await a.eval(`(() => { const q = document.getElementById('q'); q.value = ''; q.focus(); })()`);
+    await a.eval(`(() => { __rec.keys = []; document.getElementById('q').focus(); })()`);
     xdotool('mousemove', '1500', '900');
     xdotool('key', 'alt+space', 'type', '--delay', '8', 'bonjour');
     const shown = await a.waitEvents('bar-show', before + 1);
     assert.equal(shown[before].payload, 'main');
     const w = a.windowInfo();
     assert.deepEqual([w.x, w.y, w.viewable], [570, 194, true]);
-    const typed = await until(async () => {
-      const v = await a.eval(`document.getElementById('q').value`);
-      return v.length >= 7 && v;
-    }, 5000, 'the typed text');
-    assert.equal(typed, 'bonjour');
+    // Every key reaches the query box, in order. (What the page then does with the box is
+    // its own affair: its "bar-show" handler empties it once its loads are done.)
+    const keys = await until(async () => {
+      const k = (await a.eval('__rec.keys')).filter((e) => e.key.length === 1);
+      return k.length >= 7 && k;
+    }, 5000, 'the typed keys');
+    assert.equal(keys.map((e) => e.key).join(''), 'bonjour');
+    assert.ok(keys.every((e) => e.target === 'q'), JSON.stringify(keys));
     assert.deepEqual((await a.eval('__rec.focus')).slice(-2), [false, true]);
   });
 

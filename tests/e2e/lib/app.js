@@ -82,7 +82,8 @@ function envFor(home, port) {
 // Records, in the page, the events and focus changes it receives from the native side. It is
 // installed before the document's scripts and listens once they have run, as the page does.
 const RECORDER = `
-window.__rec = { events: [], focus: [] };
+window.__rec = { events: [], focus: [], keys: [] };
+document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
 document.addEventListener('DOMContentLoaded', () => {
   for (const name of ['bar-show', 'sync-status', 'items-changed'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
