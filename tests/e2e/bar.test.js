@@ -140,6 +140,34 @@ describe('the bar program', () => {
     assert.equal(view.hotkey_error, 'Raccourci « Alt+Space » indisponible : combinaison déjà prise par un autre programme');
   });
 
+  test('save_settings: a free hotkey works at once, a held one is rolled back, autostart is switched', async () => {
+    const view = (await b.invoke('get_settings', {})).ok;
+    const settings = { ...view.settings, hotkey: 'Ctrl+Alt+K' };
+    assert.deepEqual(await b.invoke('save_settings', { settings, autostart: true }), { ok: null });
+    assert.equal((await b.invoke('get_settings', {})).ok.hotkey_error, null);
+    const entry = fs.readFileSync(b.paths.autostart, 'utf8');
+    assert.match(entry, new RegExp(`\nExec="${b.program.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}" "--hidden"\n`));
+    xdotool('key', 'ctrl+alt+k');
+    assert.equal((await b.waitEvents('bar-show', 1))[0].payload, 'main');
+
+    const held = { ...settings, hotkey: 'Alt+Space', device_name: 'renommé' };
+    assert.deepEqual(await b.invoke('save_settings', { settings: held, autostart: false }), {
+      err: 'Raccourci « Alt+Space » indisponible : combinaison déjà prise par un autre programme',
+    });
+    const after = (await b.invoke('get_settings', {})).ok;
+    assert.equal(after.settings.hotkey, 'Ctrl+Alt+K');
+    assert.equal(after.settings.device_name, 'renommé');
+    assert.equal(after.autostart, true, 'a failed save leaves autostart alone');
+    xdotool('key', 'ctrl+alt+k');  // the old hotkey is registered again: the focused bar hides
+    await until(() => !b.windowInfo().viewable, 3000, 'the bar to hide');
+
+    assert.deepEqual(await b.invoke('save_settings', { settings: after.settings, autostart: false }), { ok: null });
+    assert.equal(fs.existsSync(b.paths.autostart), false);
+    assert.deepEqual(await b.invoke('save_settings', { settings: after.settings }), {
+      err: 'invalid args `autostart` for command `save_settings`: command save_settings missing required key autostart',
+    });
+  });
+
   test('a call without the invoke key is refused before the dispatcher', async () => {
     // A second channel takes over the page's transport, so this runs last on this page.
     const answer = await b.eval(`new Promise((resolve) => new QWebChannel(qt.webChannelTransport, (ch) => {

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "commands/command_table.h"
+#include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
 #include "shell/hotkey.h"
@@ -109,6 +110,11 @@ Result<bool> setup_app(Shell& shell) {
 
   const std::string hotkey = shell.core->settings.lock()->hotkey;
   if (auto error = apply_hotkey(*shell.shortcuts, hotkey)) *shell.core->hotkey_error.lock() = std::move(*error);
+
+  // The worker threads, in order: index loop, sync loop, reminder loop (the model preload
+  // comes first once dictation exists).
+  start_index_loop(shell.core);
+  shell.workers = start_workers(*built);
 
   if (auto tray = build_tray(shell); !tray) return Error{tray.error()};
   if (!started_hidden(shell.args)) start_welcome_thread(shell);

@@ -19,6 +19,7 @@
 #include "platform/linux/qt/qt_pool.h"
 #include "platform/linux/qt/x11_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
+#include "setup.h"
 #include "shell/app_config.h"
 #include "shell/bar_window.h"
 #include "shell/bridge.h"
@@ -51,6 +52,7 @@ struct Shell {
   std::unique_ptr<QSystemTrayIcon> tray;
 
   std::shared_ptr<Core> core;  // the state management's reference, from set-up on
+  Workers workers;              // the sync and reminder loops, for the whole run
   // Called once when the event loop has ended, before the process exits (the phone
   // subsystem stops its mirroring there).
   std::vector<std::function<void()>> exit_hooks;

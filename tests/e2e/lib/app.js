@@ -108,6 +108,7 @@ class App {
     this.home = home;
     this.port = port;
     this.paths = paths(home);
+    this.program = PROGRAM;
   }
 
   // Connects to the bar's page, installs the recorder and reloads the page so that the
