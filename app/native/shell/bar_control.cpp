@@ -54,7 +54,7 @@ void on_hotkey(Shell& shell, bool pressed) {
   if (!pressed) return;
   BarWindow* window = bar_window(shell);
   if (!window) return;
-  if (window->isVisible() && window->isActiveWindow()) window->hide();
+  if (window->isVisible() && window->has_focus()) window->hide();
   else show_bar(shell, "main");
 }
 

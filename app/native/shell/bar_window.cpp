@@ -38,6 +38,16 @@ void mark_skip_taskbar(QWidget& window) {
   xcb_flush(c);
 }
 
+bool has_x11_focus(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return false;
+  xcb_connection_t* c = x11->connection();
+  auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const bool ours = reply && reply->focus == static_cast<xcb_window_t>(window.winId());
+  free(reply);
+  return ours;
+}
+
 }  // namespace
 
 BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) {
@@ -86,6 +96,8 @@ void BarWindow::show_and_focus() {
   activateWindow();
   setFocus(Qt::ActiveWindowFocusReason);
 }
+
+bool BarWindow::has_focus() { return isActiveWindow() || has_x11_focus(*this); }
 
 void BarWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange) emit bridge_.focus_changed(isActiveWindow());

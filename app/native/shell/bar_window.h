@@ -19,6 +19,9 @@ class BarWindow final : public QWebEngineView {
   void set_logical_size(int width, int height);
   // Shows the window (marked for no taskbar entry before it is mapped) and gives it the focus.
   void show_and_focus();
+  // Whether the bar has the keyboard focus. The X server is asked as well: Qt's own record
+  // can miss a focus change that comes while the hotkey's key grab starts and ends.
+  bool has_focus();
 
  protected:
   void changeEvent(QEvent* event) override;
