@@ -93,10 +93,14 @@ int main(int argc, char** argv) {
   test::RecordingNotifier notifier;
   test::MemoryClipboard clipboard;
   XdgUserDirs user_dirs;
+  test::FakeShortcuts shortcuts;
+  test::FakeAutostart autostart;
   Facilities fx{&events, &clock, &random, &tokens};
   fx.notifier = &notifier;
   fx.clipboard = &clipboard;
   fx.user_dirs = &user_dirs;
+  fx.shortcuts = &shortcuts;
+  fx.autostart = &autostart;
 
   auto setup = build_core(config_dir, data_dir, fx);
   if (!setup) {

@@ -17,10 +17,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/desktop_apps.h"
 #include "platform/events.h"
+#include "platform/hotkey.h"
 #include "platform/icon_source.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
@@ -49,6 +51,8 @@ struct Facilities {
   Opener* opener = nullptr;        // null: opening fails with a text
   DesktopApps* apps = nullptr;     // null: no applications are indexed or launched
   IconSource* icons = nullptr;     // null: no icons
+  GlobalShortcuts* shortcuts = nullptr;
+  Autostart* autostart = nullptr;
 };
 
 struct Core {

@@ -7,6 +7,42 @@
 
 namespace oskelt::test {
 
+void FakeShortcuts::unregister_all() {
+  std::lock_guard lock(mutex_);
+  registered_.clear();
+}
+
+Result<bool> FakeShortcuts::register_shortcut(const Shortcut& shortcut) {
+  ++registrations;
+  for (const auto& h : held)
+    if (h == shortcut) return Error{"combinaison déjà prise par un autre programme"};
+  std::lock_guard lock(mutex_);
+  registered_.push_back(shortcut);
+  return true;
+}
+
+std::vector<Shortcut> FakeShortcuts::registered() const {
+  std::lock_guard lock(mutex_);
+  return registered_;
+}
+
+Result<bool> FakeAutostart::is_enabled() {
+  if (failing) return Error{"autostart unavailable"};
+  return enabled.load();
+}
+
+Result<bool> FakeAutostart::enable() {
+  if (failing) return Error{"autostart unavailable"};
+  enabled = true;
+  return true;
+}
+
+Result<bool> FakeAutostart::disable() {
+  if (failing) return Error{"autostart unavailable"};
+  enabled = false;
+  return true;
+}
+
 void RecordingEvents::emit_event(std::string_view event, const nlohmann::json& payload) {
   {
     std::lock_guard lock(mutex_);

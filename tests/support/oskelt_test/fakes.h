@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/events.h"
 #include "platform/executor.h"
+#include "platform/hotkey.h"
 #include "platform/notifier.h"
 #include "platform/random.h"
 #include "platform/user_dirs.h"
@@ -107,6 +109,31 @@ class FixedUserDirs final : public UserDirs {
 
  private:
   std::filesystem::path documents_;
+};
+
+// Global shortcuts that remember what is registered; shortcuts in `held` belong to another
+// program and are refused.
+class FakeShortcuts final : public GlobalShortcuts {
+ public:
+  void unregister_all() override;
+  Result<bool> register_shortcut(const Shortcut& shortcut) override;
+  std::vector<Shortcut> registered() const;
+  std::vector<Shortcut> held;
+  std::atomic<int> registrations{0};
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Shortcut> registered_;
+};
+
+// Autostart as a flag; `failing` makes every call fail.
+class FakeAutostart final : public Autostart {
+ public:
+  Result<bool> is_enabled() override;
+  Result<bool> enable() override;
+  Result<bool> disable() override;
+  std::atomic<bool> enabled{false};
+  std::atomic<bool> failing{false};
 };
 
 // A small real pool of threads.

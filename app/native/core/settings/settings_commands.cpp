@@ -1,0 +1,75 @@
+#include "settings/settings_commands.h"
+
+#include "search/index.h"
+#include "shell/hotkey.h"
+#include "sync/server_address.h"
+#include "sync/sync_store.h"
+
+namespace oskelt {
+
+namespace {
+
+// A failed or missing facility reads as "not registered".
+bool autostart_enabled(Core& core) {
+  if (!core.fx.autostart) return false;
+  auto enabled = core.fx.autostart->is_enabled();
+  return enabled && *enabled;
+}
+
+// apply_hotkey, or its failure text when the program has no shortcut facility at all.
+std::optional<std::string> register_hotkey(Core& core, const std::string& text) {
+  if (!core.fx.shortcuts) return "Raccourci « " + text + " » indisponible : aucun gestionnaire de raccourcis";
+  return apply_hotkey(*core.fx.shortcuts, text);
+}
+
+}  // namespace
+
+Answer get_settings(Core& core) {
+  nlohmann::ordered_json view;
+  auto settings = core.settings.lock();
+  view["settings"] = settings_to_json(*settings);
+  view["autostart"] = autostart_enabled(core);
+  {
+    auto hotkey_error = core.hotkey_error.lock();
+    view["hotkey_error"] = *hotkey_error ? nlohmann::ordered_json(**hotkey_error) : nlohmann::ordered_json(nullptr);
+    view["index_count"] = static_cast<std::uint64_t>(core.index.read()->size());
+    view["indexing"] = core.indexing.load();
+  }
+  return Answer::value(view);
+}
+
+Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool autostart) {
+  const Settings old = core->settings.copy();
+  // The form never changes the pairing; the phone commands do.
+  next.phone_paired = old.phone_paired;
+  next.phone_addr = old.phone_addr;
+  *core->settings.lock() = next;
+  write_settings_file(*core);
+
+  if (next.hotkey != old.hotkey) {
+    if (auto error = register_hotkey(*core, next.hotkey)) {
+      (void)register_hotkey(*core, old.hotkey);
+      core->settings.lock()->hotkey = old.hotkey;
+      write_settings_file(*core);
+      return Answer::fail(std::move(*error));
+    }
+    *core->hotkey_error.lock() = std::nullopt;
+  }
+  if (core->fx.autostart) (void)(autostart ? core->fx.autostart->enable() : core->fx.autostart->disable());
+  if (effective_server_url(old) != effective_server_url(next)) write_cursor(*core->db.lock(), 0);
+  if (old.extra_folders != next.extra_folders) reindex_once(core);
+  wake_sync(*core);
+  return Answer::null();
+}
+
+void add_settings_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
+  dispatcher.add("get_settings", Runs::call, [core](ArgReader&) { return get_settings(*core); });
+  dispatcher.add("save_settings", Runs::call, [core](ArgReader& args) {
+    Settings next = args.settings("settings");
+    const bool autostart = args.boolean("autostart");
+    if (args.failed()) return args.failure();
+    return save_settings(core, std::move(next), autostart);
+  });
+}
+
+}  // namespace oskelt

@@ -1,0 +1,32 @@
+#pragma once
+// The global-shortcut facility. Every shortcut this program registers goes to the one handler
+// given when the facility is made. Registrations belong to the event-loop thread: called from
+// another thread, register_shortcut hands the work over and waits for its outcome.
+
+#include <string>
+
+#include "util/result.h"
+
+namespace oskelt {
+
+struct Shortcut {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  std::string key;  // "Space", "A" to "Z", "0" to "9", "F1" to "F24"
+
+  bool operator==(const Shortcut&) const = default;
+};
+
+class GlobalShortcuts {
+ public:
+  virtual ~GlobalShortcuts() = default;
+  // Removes every registration of this program; never fails.
+  virtual void unregister_all() = 0;
+  // Fails with the facility's reason (no display, a combination another client holds, ...);
+  // nothing stays registered after a failure.
+  virtual Result<bool> register_shortcut(const Shortcut& shortcut) = 0;
+};
+
+}  // namespace oskelt

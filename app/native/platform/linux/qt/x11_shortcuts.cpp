@@ -1,0 +1,151 @@
+#include "platform/linux/qt/x11_shortcuts.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <optional>
+#include <string>
+
+// After Qt: Xlib's macros would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace oskelt {
+
+namespace {
+
+constexpr std::uint16_t kModifierBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+struct X11 {
+  Display* display = nullptr;
+  xcb_connection_t* connection = nullptr;
+};
+
+X11 x11() {
+  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!app) return {};
+  return {app->display(), app->connection()};
+}
+
+KeySym keysym_of(const std::string& key) {
+  if (key == "Space") return XK_space;
+  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return XK_a + (key[0] - 'A');
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return XK_0 + (key[0] - '0');
+  if (key.size() >= 2 && key[0] == 'F') return XK_F1 + (std::stoi(key.substr(1)) - 1);
+  return NoSymbol;
+}
+
+std::uint16_t modifiers_of(const Shortcut& s) {
+  return (s.shift ? XCB_MOD_MASK_SHIFT : 0) | (s.ctrl ? XCB_MOD_MASK_CONTROL : 0) | (s.alt ? XCB_MOD_MASK_1 : 0) |
+         (s.super ? XCB_MOD_MASK_4 : 0);
+}
+
+// The modifier bit that NumLock sets on this keyboard (usually Mod2).
+std::uint16_t find_num_lock_mask(Display* display) {
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (!map) return 0;
+  const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
+  std::uint16_t mask = 0;
+  for (int mod = 0; mod < 8 && num_lock; ++mod)
+    for (int k = 0; k < map->max_keypermod; ++k)
+      if (map->modifiermap[mod * map->max_keypermod + k] == num_lock) mask = static_cast<std::uint16_t>(1u << mod);
+  XFreeModifiermap(map);
+  return mask;
+}
+
+// Runs the work on the GUI thread, at once when already there, else handed over and waited for.
+template <class F>
+auto on_gui_thread(QObject* context, F work) -> decltype(work()) {
+  if (QThread::currentThread() == context->thread()) return work();
+  std::optional<decltype(work())> out;
+  const bool handed = QMetaObject::invokeMethod(context, [&] { out.emplace(work()); }, Qt::BlockingQueuedConnection);
+  if (!handed || !out) return Error{"le fil principal n'a pas répondu"};
+  return std::move(*out);
+}
+
+}  // namespace
+
+X11Shortcuts::X11Shortcuts(Handler handler) : handler_(std::move(handler)) {
+  if (const X11 x = x11(); x.display) num_lock_mask_ = find_num_lock_mask(x.display);
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11Shortcuts::~X11Shortcuts() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void X11Shortcuts::unregister_all() {
+  (void)on_gui_thread(this, [this]() -> Result<bool> {
+    ungrab_all_on_gui_thread();
+    return true;
+  });
+}
+
+Result<bool> X11Shortcuts::register_shortcut(const Shortcut& shortcut) {
+  return on_gui_thread(this, [&] { return grab_on_gui_thread(shortcut); });
+}
+
+void X11Shortcuts::ungrab_all_on_gui_thread() {
+  const X11 x = x11();
+  if (x.connection) {
+    const xcb_window_t root = DefaultRootWindow(x.display);
+    const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, num_lock_mask_,
+                                   static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock_mask_)};
+    for (const Grab& g : grabs_)
+      for (std::uint16_t lock : locks) xcb_ungrab_key(x.connection, g.keycode, root, g.modifiers | lock);
+    xcb_flush(x.connection);
+  }
+  grabs_.clear();
+}
+
+Result<bool> X11Shortcuts::grab_on_gui_thread(const Shortcut& shortcut) {
+  const X11 x = x11();
+  if (!x.connection || !x.display) return Error{"pas d'affichage X11, raccourcis globaux impossibles"};
+  const KeySym sym = keysym_of(shortcut.key);
+  const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(x.display, sym);
+  if (!keycode) return Error{"touche « " + shortcut.key + " » absente du clavier"};
+
+  const xcb_window_t root = DefaultRootWindow(x.display);
+  const Grab grab{keycode, modifiers_of(shortcut)};
+  grabs_.push_back(grab);  // so that a partial grab is undone below
+  const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, num_lock_mask_,
+                                 static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock_mask_)};
+  for (std::uint16_t lock : locks) {
+    const auto cookie = xcb_grab_key_checked(x.connection, 0, root, grab.modifiers | lock, keycode,
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    if (xcb_generic_error_t* error = xcb_request_check(x.connection, cookie)) {
+      const int code = error->error_code;
+      free(error);
+      ungrab_all_on_gui_thread();
+      if (code == XCB_ACCESS) return Error{"combinaison déjà prise par un autre programme"};
+      return Error{"refusé par le serveur X11 (erreur " + std::to_string(code) + ")"};
+    }
+  }
+  return true;
+}
+
+bool X11Shortcuts::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (grabs_.empty() || type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const std::uint8_t kind = event->response_type & 0x7f;
+  if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+  const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+  if (key->event != key->root) return false;  // our grabs report to the root window only
+  const std::uint16_t modifiers = key->state & kModifierBits;
+  for (const Grab& g : grabs_) {
+    if (g.keycode != key->detail) continue;
+    // A release may come after the modifiers were let go: the key alone identifies it.
+    if (kind == XCB_KEY_RELEASE || g.modifiers == modifiers) {
+      // Left to Qt as well, which takes the event's time stamp from it: the X server ignores
+      // a focus request older than the last focus change, so the handler runs after that.
+      const bool pressed = kind == XCB_KEY_PRESS;
+      QMetaObject::invokeMethod(this, [this, pressed] { handler_(pressed); }, Qt::QueuedConnection);
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace oskelt

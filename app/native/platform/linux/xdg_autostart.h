@@ -1,0 +1,32 @@
+#pragma once
+// Autostart through an XDG autostart entry (~/.config/autostart/app.oskelt.bar.desktop) whose
+// Exec line starts the program with "--hidden". The entry's presence is the state.
+
+#include <filesystem>
+
+#include "platform/autostart.h"
+
+namespace oskelt {
+
+class XdgAutostart final : public Autostart {
+ public:
+  XdgAutostart(std::filesystem::path entry, std::filesystem::path program)
+      : entry_(std::move(entry)), program_(std::move(program)) {}
+
+  // $XDG_CONFIG_HOME/autostart (else ~/.config/autostart) joined with the entry's name.
+  static std::filesystem::path default_entry_path();
+
+  Result<bool> is_enabled() override;
+  Result<bool> enable() override;
+  Result<bool> disable() override;
+
+ private:
+  std::filesystem::path entry_;
+  std::filesystem::path program_;
+};
+
+// The Exec value that runs the program with its arguments: each quoted and escaped as the
+// desktop entry format asks, so no character of the path can change what is run.
+std::string desktop_exec_line(const std::filesystem::path& program, const std::string& arg);
+
+}  // namespace oskelt

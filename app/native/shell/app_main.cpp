@@ -1,0 +1,177 @@
+#include "shell/app_main.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <iostream>
+
+#include "commands/command_table.h"
+#include "search/index.h"
+#include "setup.h"
+#include "shell/asset_scheme.h"
+#include "shell/hotkey.h"
+#include "shell/launch.h"
+#include "shell/shell.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr int kExitStartFailure = 101;
+constexpr int kExitSetupFailure = 1;
+constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fail_start(const std::string& why) {
+  std::cerr << "erreur au lancement de Oskelt : " << why << std::endl;
+  std::_Exit(kExitStartFailure);
+}
+
+// While the application is being built, a fatal Qt message (no display, for one) is a failure
+// to build it, reported as such rather than as an abort.
+void start_failure_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) fail_start(message.toStdString());
+  std::cerr << message.toStdString() << std::endl;
+}
+
+// Runs build_app_config on a thread of its own with an 8 MiB stack and waits for it.
+Result<AppConfig> build_config_on_big_stack() {
+  struct Job {
+    std::optional<Result<AppConfig>> out;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStackBytes);
+  pthread_t thread;
+  const int created = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        static_cast<Job*>(p)->out.emplace(build_app_config());
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (created != 0) return Error{std::string("fil de configuration impossible : ") + std::strerror(created)};
+  pthread_join(thread, nullptr);
+  return std::move(*job.out);
+}
+
+QIcon window_icon(const AppConfig& config) {
+  QIcon icon;
+  for (const QImage& image : config.icons) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
+}
+
+Result<std::filesystem::path> app_folder(QStandardPaths::StandardLocation where, const QString& id) {
+  const QString base = QStandardPaths::writableLocation(where);
+  if (base.isEmpty()) return Error{"dossier introuvable pour " + id.toStdString()};
+  return std::filesystem::path((base + "/" + id).toStdString());
+}
+
+std::string current_dir() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+// Ends the program once the event loop is over: the exit hooks run, the webview goes before
+// the application, and the process ends without running destructors that detached worker
+// threads might still need.
+[[noreturn]] void end_process(Shell& shell, int code) {
+  for (auto& hook : shell.exit_hooks) hook();
+  if (shell.shortcuts) shell.shortcuts->unregister_all();
+  shell.tray.reset();
+  shell.window.reset();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+Result<bool> setup_app(Shell& shell) {
+  auto config_dir = app_folder(QStandardPaths::GenericConfigLocation, shell.config.identifier);
+  if (!config_dir) return Error{config_dir.error()};
+  auto data_dir = app_folder(QStandardPaths::GenericDataLocation, shell.config.identifier);
+  if (!data_dir) return Error{data_dir.error()};
+
+  shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
+  Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get()};
+  fx.shortcuts = shell.shortcuts.get();
+  fx.autostart = shell.autostart.get();
+  auto built = build_core(*config_dir, *data_dir, fx);
+  if (!built) return Error{built.error()};
+
+  shell.core = built->core;
+  add_core_commands(*shell.dispatcher, shell.core);
+  add_window_commands(shell);
+
+  const std::string hotkey = shell.core->settings.lock()->hotkey;
+  if (auto error = apply_hotkey(*shell.shortcuts, hotkey)) *shell.core->hotkey_error.lock() = std::move(*error);
+
+  // The worker threads, in order: index loop, sync loop, reminder loop (the model preload
+  // comes first once dictation exists).
+  start_index_loop(shell.core);
+  shell.workers = start_workers(*built);
+
+  if (auto tray = build_tray(shell); !tray) return Error{tray.error()};
+  if (!started_hidden(shell.args)) start_welcome_thread(shell);
+  return true;
+}
+
+int app_main(int argc, char** argv) {
+  auto& shell = *new Shell;  // never freed: see Shell
+  shell.args.assign(argv, argv + argc);
+
+  // The application builder.
+  register_asset_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qInstallMessageHandler(start_failure_handler);
+  shell.app = new QApplication(argc, argv);
+  shell.app->setQuitOnLastWindowClosed(false);
+  auto key = make_invoke_key(shell.random);
+  if (!key) fail_start("source aléatoire illisible");
+  shell.invoke_key = std::move(*key);
+
+  // Facilities, in order: single instance first, so that a second start ends here.
+  auto role = SingleInstance::start(
+      shell.args, current_dir(),
+      [&shell](const std::vector<std::string>& args, const std::string& cwd) { on_second_instance(shell, args, cwd); },
+      shell.single_instance);
+  if (!role) fail_start(role.error());
+  if (*role == SingleInstance::Role::handed_over) std::_Exit(0);
+  shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
+                                                   QCoreApplication::applicationFilePath().toStdString());
+  shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { on_hotkey(shell, pressed); });
+
+  shell.dispatcher = std::make_unique<Dispatcher>(shell.pool);
+
+  auto config = build_config_on_big_stack();
+  if (!config) {
+    std::cerr << config.error() << std::endl;
+    std::_Exit(kExitStartFailure);
+  }
+  shell.config = std::move(*config);
+
+  // The application: its default icon and the bar window, hidden, its page loading.
+  QCoreApplication::setApplicationName("oskelt");
+  QCoreApplication::setApplicationVersion(shell.config.version);
+  QGuiApplication::setApplicationDisplayName(shell.config.product_name);
+  QGuiApplication::setWindowIcon(window_icon(shell.config));
+  shell.bridge = std::make_unique<Bridge>(shell.invoke_key, *shell.dispatcher, [&shell](int w, int h) {
+    if (BarWindow* window = bar_window(shell)) window->set_logical_size(w, h);
+  });
+  shell.events.attach(shell.bridge.get());
+  shell.window = std::make_unique<BarWindow>(shell.config, *shell.bridge);
+  qInstallMessageHandler(nullptr);
+
+  if (auto setup = setup_app(shell); !setup) {
+    std::cerr << setup.error() << std::endl;
+    end_process(shell, kExitSetupFailure);
+  }
+  end_process(shell, shell.app->exec());
+}
+
+}  // namespace oskelt

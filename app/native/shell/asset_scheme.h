@@ -1,0 +1,26 @@
+#pragma once
+// The page's own URL scheme, oskelt://bar/<file>: serves the three embedded files, decompressed,
+// with the content type of their extension. Anything else is answered "not found".
+// register_asset_scheme must run before the QApplication is made.
+
+#include <QWebEngineUrlSchemeHandler>
+
+#include "shell/app_config.h"
+
+namespace oskelt {
+
+inline constexpr const char* kAssetScheme = "oskelt";
+inline constexpr const char* kStartUrl = "oskelt://bar/index.html";
+
+void register_asset_scheme();
+
+class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
+ public:
+  AssetSchemeHandler(const AppConfig& config, QObject* parent) : QWebEngineUrlSchemeHandler(parent), config_(config) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  const AppConfig& config_;
+};
+
+}  // namespace oskelt

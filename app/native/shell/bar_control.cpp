@@ -1,0 +1,117 @@
+#include <QCursor>
+#include <QScreen>
+
+#include <cmath>
+#include <thread>
+
+#include "shell/launch.h"
+#include "shell/bar_placement.h"
+#include "shell/shell.h"
+
+namespace oskelt {
+
+namespace {
+
+// The monitor under the cursor, else the primary one, else none.
+QScreen* placement_screen() {
+  if (QScreen* under = QGuiApplication::screenAt(QCursor::pos())) return under;
+  return QGuiApplication::primaryScreen();
+}
+
+// Qt's geometry is in logical pixels; the placement works in physical ones.
+Monitor physical_monitor(const QScreen& screen) {
+  const QRect g = screen.geometry();
+  const double scale = screen.devicePixelRatio();
+  return {static_cast<std::uint32_t>(std::lround(g.width() * scale)), static_cast<std::uint32_t>(std::lround(g.height() * scale)),
+          saturate_to_i32(g.x() * scale), saturate_to_i32(g.y() * scale), scale};
+}
+
+QPoint logical_point(const QScreen& screen, const BarPosition& p) {
+  const QRect g = screen.geometry();
+  const double scale = screen.devicePixelRatio();
+  return {g.x() + static_cast<int>(std::floor((p.x - g.x() * scale) / scale)),
+          g.y() + static_cast<int>(std::floor((p.y - g.y() * scale) / scale))};
+}
+
+}  // namespace
+
+BarWindow* bar_window(Shell& shell) { return shell.window.get(); }
+
+void show_bar(Shell& shell, const std::string& view) {
+  BarWindow* window = bar_window(shell);
+  if (!window) return;
+  if (QScreen* screen = placement_screen()) window->move(logical_point(*screen, bar_position(physical_monitor(*screen))));
+  window->show_and_focus();
+  shell.events.emit_event("bar-show", view);
+}
+
+void quit_app() {
+  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+  else std::_Exit(0);
+}
+
+void on_hotkey(Shell& shell, bool pressed) {
+  if (!pressed) return;
+  BarWindow* window = bar_window(shell);
+  if (!window) return;
+  if (window->isVisible() && window->has_focus()) window->hide();
+  else show_bar(shell, "main");
+}
+
+void on_tray_menu_event(Shell& shell, const std::string& id) {
+  if (id == "open") show_bar(shell, "main");
+  else if (id == "settings") show_bar(shell, "settings");
+  else if (id == "quit") quit_app();
+}
+
+void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason) {
+  // Trigger is the left button's click; the context menu opens by itself on the right button.
+  if (reason == QSystemTrayIcon::Trigger) show_bar(shell, "main");
+}
+
+void on_second_instance(Shell& shell, const std::vector<std::string>&, const std::string&) { show_bar(shell, "main"); }
+
+void start_welcome_thread(Shell& shell) {
+  std::thread([&shell] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(WELCOME_DELAY_MS));
+    QMetaObject::invokeMethod(shell.app, [&shell] { show_bar(shell, "welcome"); }, Qt::QueuedConnection);
+  }).detach();
+}
+
+void add_window_commands(Shell& shell) {
+  shell.dispatcher->add("hide_bar", Runs::call, [&shell](ArgReader&) {
+    if (BarWindow* window = bar_window(shell)) window->hide();
+    return Answer::null();
+  });
+  shell.dispatcher->add("quit_app", Runs::call, [](ArgReader&) {
+    quit_app();
+    return Answer::null();
+  });
+}
+
+Result<bool> build_tray(Shell& shell) {
+  auto menu = std::make_unique<QMenu>();
+  const std::pair<const char*, const char*> entries[] = {
+      {"open", "Ouvrir la barre"}, {"settings", "Paramètres"}, {nullptr, nullptr}, {"quit", "Quitter Oskelt"}};
+  for (const auto& [id, text] : entries) {
+    if (!id) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    if (!action) return Error{std::string("entrée de menu impossible : ") + id};
+    QObject::connect(action, &QAction::triggered, shell.app, [&shell, id = std::string(id)] { on_tray_menu_event(shell, id); });
+  }
+  if (shell.app->windowIcon().isNull()) return Error{"pas d'icône pour la zone de notification"};
+  auto tray = std::make_unique<QSystemTrayIcon>(shell.app->windowIcon());
+  tray->setToolTip("Oskelt");
+  tray->setContextMenu(menu.get());
+  QObject::connect(tray.get(), &QSystemTrayIcon::activated, shell.app,
+                   [&shell](QSystemTrayIcon::ActivationReason reason) { on_tray_icon_event(shell, reason); });
+  tray->show();
+  shell.tray_menu = std::move(menu);
+  shell.tray = std::move(tray);
+  return true;
+}
+
+}  // namespace oskelt

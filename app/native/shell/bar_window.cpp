@@ -1,0 +1,113 @@
+#include "shell/bar_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "shell/asset_scheme.h"
+#include "shell/bridge.h"
+
+// After Qt: xcb's names must not meet Qt's.
+#include <xcb/xcb.h>
+
+namespace oskelt {
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(reply);
+  return atom;
+}
+
+// EWMH: no taskbar or pager entry. Qt merges its own states into the property when it maps
+// the window, so this is written on the unmapped window before each show.
+void mark_skip_taskbar(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  xcb_connection_t* c = x11->connection();
+  const xcb_atom_t states[] = {intern(c, "_NET_WM_STATE_SKIP_TASKBAR"), intern(c, "_NET_WM_STATE_SKIP_PAGER")};
+  xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()), intern(c, "_NET_WM_STATE"),
+                      XCB_ATOM_ATOM, 32, 2, states);
+  xcb_flush(c);
+}
+
+bool has_x11_focus(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return false;
+  xcb_connection_t* c = x11->connection();
+  auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const bool ours = reply && reply->focus == static_cast<xcb_window_t>(window.winId());
+  free(reply);
+  return ours;
+}
+
+}  // namespace
+
+BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) {
+  const WindowConfig& w = config.window;
+  Qt::WindowFlags flags = Qt::Tool;
+  if (!w.decorations) flags |= Qt::FramelessWindowHint;
+  if (w.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (!w.shadow) flags |= Qt::NoDropShadowWindowHint;
+  setWindowFlags(flags);
+  setWindowTitle(w.title);
+  if (w.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    page()->setBackgroundColor(Qt::transparent);
+  }
+  set_logical_size(w.width, w.height);
+
+  auto* profile = page()->profile();
+  profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(config, this));
+  QWebEngineScript script;
+  script.setName("oskelt-bridge");
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(bridge_script(bridge.invoke_key()));
+  page()->scripts().insert(script);
+
+  auto* channel = new QWebChannel(this);
+  channel->registerObject("bridge", &bridge);
+  page()->setWebChannel(channel);
+  page()->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  connect(page(), &QWebEnginePage::loadStarted, this, [this] { bridge_.page_reset(); });
+
+  // Created at start, hidden: the page runs its start-up before the bar is ever shown.
+  winId();
+  load(QUrl(QString("oskelt://bar/") + w.start_page));
+}
+
+void BarWindow::set_logical_size(int width, int height) { setFixedSize(width, height); }
+
+void BarWindow::show_and_focus() {
+  if (!isVisible()) {
+    mark_skip_taskbar(*this);
+    show();
+  }
+  raise();
+  activateWindow();
+  setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool BarWindow::has_focus() { return isActiveWindow() || has_x11_focus(*this); }
+
+void BarWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) emit bridge_.focus_changed(isActiveWindow());
+  QWebEngineView::changeEvent(event);
+}
+
+void BarWindow::closeEvent(QCloseEvent* event) {
+  // Closing the program's only window ends the program, as any close request does.
+  event->accept();
+  QCoreApplication::exit(0);
+}
+
+}  // namespace oskelt

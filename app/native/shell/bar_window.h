@@ -1,0 +1,34 @@
+#pragma once
+// The bar: one frameless, transparent, always-on-top webview window without a taskbar entry,
+// created hidden at start with its page already loading. GUI thread only.
+
+#include <QWebEngineView>
+
+#include "shell/app_config.h"
+
+namespace oskelt {
+
+class Bridge;
+
+class BarWindow final : public QWebEngineView {
+ public:
+  // The page gets the bridge script at document creation and the bridge over QWebChannel.
+  BarWindow(const AppConfig& config, Bridge& bridge);
+
+  // Sets the size in logical pixels; the user cannot resize the bar.
+  void set_logical_size(int width, int height);
+  // Shows the window (marked for no taskbar entry before it is mapped) and gives it the focus.
+  void show_and_focus();
+  // Whether the bar has the keyboard focus. The X server is asked as well: Qt's own record
+  // can miss a focus change that comes while the hotkey's key grab starts and ends.
+  bool has_focus();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Bridge& bridge_;
+};
+
+}  // namespace oskelt

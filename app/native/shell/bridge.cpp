@@ -1,0 +1,84 @@
+#include "shell/bridge.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include "util/json.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr const char* kRefused = "invalid invoke key";
+constexpr std::size_t kHeldMax = 256;  // a page that never loads must not grow the queue forever
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+void Bridge::invoke(const QString& key, int id, const QString& cmd, const QString& args_json, bool bytes) {
+  if (!key_matches(key)) return emit answered(id, false, kRefused);
+  InvokeMessage message;
+  message.cmd = cmd.toStdString();
+  message.bytes_payload = bytes;
+  const Json args = Json::parse(args_json.toStdString(), nullptr, false);
+  message.args = args.is_discarded() ? Json::object() : args;
+  // The answer may come from a pool thread: it is sent to the page on the GUI thread.
+  QPointer<Bridge> self(this);
+  message.answer = [self, id](Answer answer) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, id, answer = std::move(answer)] {
+          if (self) emit self->answered(id, answer.ok, QString::fromStdString(answer.text));
+        },
+        Qt::AutoConnection);
+  };
+  if (!dispatcher_.invoke_handler(std::move(message)))
+    emit answered(id, false, "Command " + cmd + " not found");
+}
+
+void Bridge::set_size(const QString& key, int id, double width, double height) {
+  if (!key_matches(key)) return emit answered(id, false, kRefused);
+  if (width >= 1 && height >= 1 && width < 100000 && height < 100000)
+    resize_(static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
+  emit answered(id, true, "null");
+}
+
+void Bridge::page_ready(const QString& key) {
+  if (!key_matches(key) || page_ready_) return;
+  page_ready_ = true;
+  for (const auto& [event, payload] : std::exchange(held_, {})) emit event_emitted(event, payload);
+}
+
+void Bridge::deliver_event(const QString& event, const QString& payload_json) {
+  if (page_ready_) emit event_emitted(event, payload_json);
+  else if (held_.size() < kHeldMax) held_.emplace_back(event, payload_json);
+}
+
+void PageEvents::attach(Bridge* bridge) {
+  std::lock_guard lock(mutex_);
+  bridge_ = bridge;
+}
+
+void PageEvents::emit_event(std::string_view event, const nlohmann::json& payload) {
+  Bridge* bridge;
+  {
+    std::lock_guard lock(mutex_);
+    bridge = bridge_;
+  }
+  if (!bridge) return;
+  const QString name = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size()));
+  const QString text = QString::fromStdString(to_compact(payload));
+  QMetaObject::invokeMethod(bridge, [bridge, name, text] { bridge->deliver_event(name, text); }, Qt::QueuedConnection);
+}
+
+QString bridge_script(const std::string& invoke_key) {
+  QString script = read_resource(":/shell/bridge.js");
+  script.replace("__OSKELT_INVOKE_KEY__", QString::fromStdString(invoke_key));
+  return read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
+}
+
+}  // namespace oskelt

@@ -1,0 +1,110 @@
+#include "shell/single_instance.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
+#include <QThread>
+
+#include <cstdlib>
+
+#include "util/json.h"
+
+namespace oskelt {
+
+namespace {
+
+constexpr int kHandOverTries = 50;  // 100 ms apart: a first start still setting up
+constexpr qint64 kMessageMax = 64 * 1024;
+
+// The user's own runtime folder: $XDG_RUNTIME_DIR, else /tmp/oskelt-<uid>, which must be a
+// folder of this user that nobody else can enter.
+Result<std::string> private_runtime_dir() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = xdg && *xdg == '/' ? xdg : "/tmp/oskelt-" + std::to_string(getuid());
+  if (!xdg || *xdg != '/') ::mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077))
+    return Error{"dossier d'exécution non sûr : " + dir};
+  return dir;
+}
+
+bool same_user(const QLocalSocket& socket) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+bool send_arguments(const QString& socket_path, const std::vector<std::string>& args, const std::string& cwd) {
+  QLocalSocket socket;
+  socket.connectToServer(socket_path);
+  if (!socket.waitForConnected(500)) return false;
+  const std::string line = to_compact(Json{{"args", args}, {"cwd", cwd}}) + "\n";
+  socket.write(line.data(), static_cast<qint64>(line.size()));
+  const bool sent = socket.waitForBytesWritten(2000);
+  socket.disconnectFromServer();
+  return sent;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::unique_ptr<QLockFile> lock, Callback callback)
+    : lock_(std::move(lock)), callback_(std::move(callback)) {}
+
+Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& args, const std::string& cwd,
+                                                   Callback on_second_start, std::unique_ptr<SingleInstance>& out) {
+  auto dir = private_runtime_dir();
+  if (!dir) return Error{dir.error()};
+  const QString base = QString::fromStdString(*dir) + "/app.oskelt.bar";
+  auto lock = std::make_unique<QLockFile>(base + ".lock");
+  lock->setStaleLockTime(0);  // stale only when its process is gone
+  for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
+    if (lock->tryLock(0)) {
+      std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(lock), std::move(on_second_start)));
+      if (!instance->listen(base + ".sock")) return Error{"écoute locale impossible : " + instance->server_.errorString().toStdString()};
+      out = std::move(instance);
+      return Role::primary;
+    }
+    if (send_arguments(base + ".sock", args, cwd)) return Role::handed_over;
+    QThread::msleep(100);
+  }
+  return Error{"une autre instance de Oskelt tourne mais ne répond pas"};
+}
+
+bool SingleInstance::listen(const QString& socket_path) {
+  QLocalServer::removeServer(socket_path);  // left by a program that did not end cleanly
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
+    while (server_.hasPendingConnections()) accept_one();
+  });
+  return server_.listen(socket_path);
+}
+
+void SingleInstance::accept_one() {
+  QLocalSocket* socket = server_.nextPendingConnection();
+  if (!socket) return;
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  if (!same_user(*socket)) {
+    socket->abort();
+    return;
+  }
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    if (socket->bytesAvailable() > kMessageMax) return socket->abort();
+    if (!socket->canReadLine()) return;
+    const Json message = Json::parse(socket->readLine().toStdString(), nullptr, false);
+    socket->disconnectFromServer();
+    std::vector<std::string> args;
+    std::string cwd;
+    if (message.is_object()) {
+      if (auto a = message.find("args"); a != message.end() && a->is_array())
+        for (const Json& arg : *a)
+          if (arg.is_string()) args.push_back(arg.get<std::string>());
+      if (auto c = message.find("cwd"); c != message.end() && c->is_string()) cwd = c->get<std::string>();
+    }
+    callback_(args, cwd);
+  });
+}
+
+}  // namespace oskelt

@@ -1,0 +1,207 @@
+// The running program, as a user meets it: first start, welcome, hotkey, tray, second start,
+// the page's bridge, and a second program whose hotkey the first one holds.
+'use strict';
+const { describe, before, after, test } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { App, ROOT, until, sleep } = require('./lib/app');
+const { TrayHost } = require('./lib/tray_host');
+
+const xdotool = (...args) => execFileSync('xdotool', args);
+const xprop = (id, ...props) => execFileSync('xprop', ['-id', id, ...props], { encoding: 'utf8' });
+
+function defaultSettings() {
+  return {
+    server_mode: 'default', server_url: '', token: '', device_name: process.env.COMPUTERNAME || os.hostname(),
+    hotkey: 'Alt+Space', theme: { mode: 'system', accent: '#F2A65A', base: 'dark', round: true }, extra_folders: [],
+    dictation_model: 'base', dictation_lang: 'fr', phone_paired: false, phone_addr: '', phone_audio: true,
+    phone_screen_off: false,
+  };
+}
+
+describe('the bar program', () => {
+  let tray;
+  let a;  // the first program, started as on a fresh account
+  let b;  // another user session's program (another home), started hidden
+
+  before(async () => {
+    tray = await TrayHost.start();
+    a = await App.start();
+    await a.attach();
+  });
+
+  after(async () => {
+    for (const app of [a, b]) if (app) await app.stop();
+    if (tray) tray.stop();
+  });
+
+  test('first start creates the data folder, the database and settings.json', async () => {
+    await until(() => fs.existsSync(path.join(a.paths.config, 'settings.json')), 5000, 'settings.json');
+    const text = fs.readFileSync(path.join(a.paths.config, 'settings.json'), 'utf8');
+    assert.equal(text, JSON.stringify(defaultSettings(), null, 2));
+    const db = fs.readFileSync(path.join(a.paths.data, 'oskelt-local.db'));
+    assert.equal(db.subarray(0, 16).toString('latin1'), 'SQLite format 3\0');
+    assert.deepEqual(await a.invoke('items_list', { kind: 'note' }), { ok: [] });
+  });
+
+  test('the welcome reaches the page 0.7 s after start, with the bar placed and focused', async () => {
+    const [welcome] = await a.waitEvents('bar-show', 1, 10000);
+    assert.equal(welcome.payload, 'welcome');
+    assert.ok(welcome.at - a.startedAt >= 700, `welcome ${welcome.at - a.startedAt} ms after start`);
+    const w = a.windowInfo();
+    // 1920 × 1080 at scale 1: centred for 780 px, 18 % of the height down.
+    assert.deepEqual([w.x, w.y, w.width, w.viewable], [570, 194, 780, true]);
+    await until(async () => (await a.eval('__rec.focus')).includes(true), 5000, 'the focus');
+  });
+
+  test('the window is above the others, without frame or taskbar entry, not resizable', () => {
+    const props = xprop(a.windowId(), '_NET_WM_STATE', '_MOTIF_WM_HINTS', 'WM_NORMAL_HINTS', 'WM_CLASS', 'WM_NAME');
+    assert.match(props, /_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_ABOVE/);
+    assert.match(props, /_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_SKIP_TASKBAR/);
+    assert.match(props, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x\w+, 0x0,/);  // decorations: none
+    const [, height] = props.match(/minimum size: 780 by (\d+)/);  // the page sets its height
+    assert.match(props, new RegExp(`maximum size: 780 by ${height}\n`));
+    assert.match(props, /WM_NAME\(\w+\) = "Oskelt"/);
+  });
+
+  test('the page files are served byte for byte from the executable', async () => {
+    const { frameTree } = await a.cdp.send('Page.getResourceTree');
+    const frameId = frameTree.frame.id;
+    for (const name of ['index.html', 'app.js', 'style.css']) {
+      const { content, base64Encoded } = await a.cdp.send('Page.getResourceContent', { frameId, url: `oskelt://bar/${name}` });
+      const served = base64Encoded ? Buffer.from(content, 'base64') : Buffer.from(content, 'utf8');
+      assert.ok(served.equals(fs.readFileSync(path.join(ROOT, 'app/ui', name))), name);
+    }
+    const types = await a.eval(`performance.getEntriesByType('resource').map((e) => e.name)`);
+    assert.ok(types.every((u) => u.startsWith('oskelt://bar/')), types.join());
+  });
+
+  test('commands answer through the bridge; unknown names and bad arguments get the dispatcher texts', async () => {
+    assert.deepEqual(await a.invoke('app_version', {}), { ok: '0.2.2' });
+    assert.deepEqual(await a.invoke('Get_settings', {}), { err: 'Command Get_settings not found' });
+    assert.deepEqual(await a.invoke('items_list', { kind: 5 }), {
+      err: 'invalid args `kind` for command `items_list`: invalid type: integer `5`, expected a string',
+    });
+    const view = (await a.invoke('get_settings', {})).ok;
+    assert.deepEqual(Object.keys(view), ['settings', 'autostart', 'hotkey_error', 'index_count', 'indexing']);
+    assert.deepEqual(view.settings, defaultSettings());
+    assert.equal(view.autostart, false);
+    assert.equal(view.hotkey_error, null);
+    const size = await a.eval(`oskelt.currentWindow().setSize(new oskelt.LogicalSize(780, 300)).then(() => 'ok')`);
+    assert.equal(size, 'ok');
+    await until(() => a.windowInfo().height === 300, 3000, 'the new height');
+  });
+
+  test('the hotkey hides the focused bar, shows it again, and no keystroke is lost', async () => {
+    const before = (await a.events()).length;
+    xdotool('key', 'alt+space');
+    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    assert.equal((await a.events()).length, before, 'hiding sends no bar-show');
+
+    await a.eval(`(() => { __rec.keys = []; document.getElementById('q').focus(); })()`);
+    xdotool('mousemove', '1500', '900');
+    xdotool('key', 'alt+space', 'type', '--delay', '8', 'bonjour');
+    const shown = await a.waitEvents('bar-show', before + 1);
+    assert.equal(shown[before].payload, 'main');
+    const w = a.windowInfo();
+    assert.deepEqual([w.x, w.y, w.viewable], [570, 194, true]);
+    // Every key reaches the query box, in order. (What the page then does with the box is
+    // its own affair: its "bar-show" handler empties it once its loads are done.)
+    const keys = await until(async () => {
+      const k = (await a.eval('__rec.keys')).filter((e) => e.key.length === 1);
+      return k.length >= 7 && k;
+    }, 5000, 'the typed keys');
+    assert.equal(keys.map((e) => e.key).join(''), 'bonjour');
+    assert.ok(keys.every((e) => e.target === 'q'), JSON.stringify(keys));
+    assert.deepEqual((await a.eval('__rec.focus')).slice(-2), [false, true]);
+  });
+
+  test('a second start shows the running bar in the main view and ends', async () => {
+    xdotool('key', 'alt+space');
+    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    const count = (await a.events()).length;
+    const second = await App.start({ home: a.home, args: ['--hidden'] });
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    const events = await a.waitEvents('bar-show', count + 1);
+    assert.equal(events[count].payload, 'main');
+    assert.equal(a.windowInfo().viewable, true);
+  });
+
+  test('started hidden beside another session: no welcome, and the held hotkey is reported', async () => {
+    b = await App.start({ args: ['--hidden'] });
+    await b.attach();
+    await sleep(1500);
+    assert.deepEqual(await b.events(), []);
+    assert.equal(b.windowInfo().viewable, false);
+    const view = (await b.invoke('get_settings', {})).ok;
+    assert.equal(view.hotkey_error, 'Raccourci « Alt+Space » indisponible : combinaison déjà prise par un autre programme');
+  });
+
+  test('save_settings: a free hotkey works at once, a held one is rolled back, autostart is switched', async () => {
+    const view = (await b.invoke('get_settings', {})).ok;
+    const settings = { ...view.settings, hotkey: 'Ctrl+Alt+K' };
+    assert.deepEqual(await b.invoke('save_settings', { settings, autostart: true }), { ok: null });
+    assert.equal((await b.invoke('get_settings', {})).ok.hotkey_error, null);
+    const entry = fs.readFileSync(b.paths.autostart, 'utf8');
+    assert.match(entry, new RegExp(`\nExec="${b.program.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}" "--hidden"\n`));
+    xdotool('key', 'ctrl+alt+k');
+    assert.equal((await b.waitEvents('bar-show', 1))[0].payload, 'main');
+
+    const held = { ...settings, hotkey: 'Alt+Space', device_name: 'renommé' };
+    assert.deepEqual(await b.invoke('save_settings', { settings: held, autostart: false }), {
+      err: 'Raccourci « Alt+Space » indisponible : combinaison déjà prise par un autre programme',
+    });
+    const after = (await b.invoke('get_settings', {})).ok;
+    assert.equal(after.settings.hotkey, 'Ctrl+Alt+K');
+    assert.equal(after.settings.device_name, 'renommé');
+    assert.equal(after.autostart, true, 'a failed save leaves autostart alone');
+    xdotool('key', 'ctrl+alt+k');  // the old hotkey is registered again: the focused bar hides
+    await until(() => !b.windowInfo().viewable, 3000, 'the bar to hide');
+
+    assert.deepEqual(await b.invoke('save_settings', { settings: after.settings, autostart: false }), { ok: null });
+    assert.equal(fs.existsSync(b.paths.autostart), false);
+    assert.deepEqual(await b.invoke('save_settings', { settings: after.settings }), {
+      err: 'invalid args `autostart` for command `save_settings`: command save_settings missing required key autostart',
+    });
+  });
+
+  test('a call without the invoke key is refused before the dispatcher', async () => {
+    // A second channel takes over the page's transport, so this runs last on this page.
+    const answer = await b.eval(`new Promise((resolve) => new QWebChannel(qt.webChannelTransport, (ch) => {
+      ch.objects.bridge.answered.connect((id, ok, text) => resolve({ id, ok, text }));
+      ch.objects.bridge.invoke('not-the-key', 41, 'quit_app', '{}', false);
+    }))`);
+    assert.deepEqual(answer, { id: 41, ok: false, text: 'invalid invoke key' });
+    await sleep(300);
+    assert.equal(b.proc.exitCode, null, 'the refused quit_app did not run');
+  });
+
+  test('quit_app ends the program with exit code 0', async () => {
+    const c = await App.start({ home: b.home, args: ['--hidden'] });  // b's page channel is spent
+    assert.deepEqual(await c.exited, { code: 0, signal: null });
+    await b.stop();
+    b = await App.start({ home: b.home, args: ['--hidden'] });
+    await b.attach();
+    b.invoke('quit_app', {}).catch(() => {});
+    assert.deepEqual(await b.exited, { code: 0, signal: null });
+  });
+
+  test('the tray icon: tooltip and menu, a click opens the bar, "Quitter Oskelt" ends with 0', async () => {
+    const item = await tray.item(a.proc.pid);
+    assert.equal(await item.property('Id'), 'oskelt');
+    assert.equal((await item.property('ToolTip'))[2], 'Oskelt');
+    assert.deepEqual((await item.entries()).map((e) => (e.separator ? '-' : e.label)),
+      ['Ouvrir la barre', 'Paramètres', '-', 'Quitter Oskelt']);
+    const count = (await a.events()).length;
+    await item.activate();
+    await item.click('Paramètres');
+    await item.click('Ouvrir la barre');
+    const events = await a.waitEvents('bar-show', count + 3);
+    assert.deepEqual(events.slice(count).map((e) => e.payload), ['main', 'settings', 'main']);
+    await item.click('Quitter Oskelt');
+    assert.deepEqual(await a.exited, { code: 0, signal: null });
+  });
+});

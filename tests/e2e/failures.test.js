@@ -1,0 +1,25 @@
+// Starts that cannot go on end with the reason on standard error.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { App, makeHome, paths } = require('./lib/app');
+
+test('a database file that is not a database ends the start with "base locale : "', async () => {
+  const home = makeHome();
+  const { data, config } = paths(home);
+  fs.mkdirSync(data, { recursive: true });
+  fs.writeFileSync(path.join(data, 'oskelt-local.db'), 'ceci n\'est pas une base de données, mais du texte.'.repeat(100));
+  const app = await App.start({ home, args: ['--hidden'] });
+  const { code } = await app.exited;
+  assert.notEqual(code, 0);
+  assert.match(app.stderr, /^base locale : /m);
+  assert.equal(fs.existsSync(path.join(config, 'settings.json')), false, 'nothing is written after the failure');
+});
+
+test('without a display the application cannot be built: exit code 101', async () => {
+  const app = await App.start({ env: { DISPLAY: '', WAYLAND_DISPLAY: '', QT_QPA_PLATFORM: 'xcb' } });
+  assert.deepEqual(await app.exited, { code: 101, signal: null });
+  assert.match(app.stderr, /erreur au lancement de Oskelt/);
+});

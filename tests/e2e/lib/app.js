@@ -1,0 +1,189 @@
+// Starts the real program in a throw-away home and drives its page through Qt WebEngine's
+// remote-debugging port. The suite runs inside Xvfb and a private D-Bus session (./run).
+'use strict';
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { Cdp } = require('./cdp');
+
+const ROOT = path.resolve(__dirname, '../../..');
+const PROGRAM = process.env.OSKELT_PROGRAM || path.join(ROOT, 'build/app/native/shell/oskelt');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls until the check answers something truthy, at most `limit` ms.
+async function until(check, limit = 10000, what = 'condition') {
+  const end = Date.now() + limit;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(25);
+  }
+}
+
+function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'oskelt-e2e-'));
+  fs.mkdirSync(path.join(home, 'run'), { mode: 0o700 });
+  return home;
+}
+
+const paths = (home) => ({
+  config: path.join(home, '.config', 'app.oskelt.bar'),
+  data: path.join(home, '.local', 'share', 'app.oskelt.bar'),
+  autostart: path.join(home, '.config', 'autostart', 'app.oskelt.bar.desktop'),
+});
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+function getJson(url) {
+  return new Promise((resolve) => {
+    const req = http.get(url, (res) => {
+      let body = '';
+      res.on('data', (c) => (body += c));
+      res.on('end', () => {
+        try {
+          resolve(JSON.parse(body));
+        } catch {
+          resolve(null);
+        }
+      });
+    });
+    req.on('error', () => resolve(null));
+    req.setTimeout(1000, () => req.destroy());
+  });
+}
+
+function envFor(home, port) {
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_RUNTIME_DIR: path.join(home, 'run'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  if (process.getuid() === 0) env.QTWEBENGINE_CHROMIUM_FLAGS = '--no-sandbox';
+  return env;
+}
+
+// Records, in the page, the events and focus changes it receives from the native side. It is
+// installed before the document's scripts and listens once they have run, as the page does.
+const RECORDER = `
+window.__rec = { events: [], focus: [], keys: [] };
+document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
+document.addEventListener('DOMContentLoaded', () => {
+  for (const name of ['bar-show', 'sync-status', 'items-changed'])
+    oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
+  oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
+});`;
+
+class App {
+  // Starts the program; `args` after the program path.
+  static async start({ home = makeHome(), args = [], env = {} } = {}) {
+    const port = await freePort();
+    const app = new App(home, port);
+    app.startedAt = Date.now();
+    app.proc = spawn(PROGRAM, args, { env: { ...envFor(home, port), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    app.stderr = '';
+    app.proc.stderr.on('data', (d) => (app.stderr += d));
+    app.proc.stdout.on('data', () => {});
+    app.exited = new Promise((resolve) => app.proc.on('exit', (code, signal) => resolve({ code, signal })));
+    return app;
+  }
+
+  constructor(home, port) {
+    this.home = home;
+    this.port = port;
+    this.paths = paths(home);
+    this.program = PROGRAM;
+  }
+
+  // Connects to the bar's page, installs the recorder and reloads the page so that the
+  // recorder sees every event from the start (the shell holds events until a page is ready).
+  async attach() {
+    const target = await until(async () => {
+      const list = await getJson(`http://127.0.0.1:${this.port}/json`);
+      return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
+    }, 20000, 'the page target');
+    this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
+    await this.cdp.send('Page.enable');
+    await this.cdp.send('Runtime.enable');
+    await this.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
+    const loaded = new Promise((r) => this.cdp.on('Page.loadEventFired', r));
+    await this.cdp.send('Page.reload');
+    await loaded;
+    await until(() => this.cdp.eval('!!(window.__rec && window.oskelt)'), 5000, 'the recorder');
+    return this;
+  }
+
+  eval(expression) {
+    return this.cdp.eval(expression);
+  }
+
+  // The page's invoke: { ok: value } or { err: text }.
+  invoke(cmd, args) {
+    return this.eval(`oskelt.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
+      .then((ok) => ({ ok }), (err) => ({ err }))`);
+  }
+
+  events(name = 'bar-show') {
+    return this.eval(`__rec.events.filter((e) => e.event === ${JSON.stringify(name)})`);
+  }
+
+  // Waits until `count` events of that name have come.
+  waitEvents(name, count, limit = 5000) {
+    return until(async () => {
+      const list = await this.events(name);
+      return list.length >= count && list;
+    }, limit, `${count} "${name}" event(s)`);
+  }
+
+  // The bar window's X11 id, found by its class.
+  windowId() {
+    const out = execFileSync('xdotool', ['search', '--all', '--pid', String(this.proc.pid), '--class', 'oskelt'], {
+      encoding: 'utf8',
+    }).trim().split('\n');
+    for (const id of out) {
+      const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+      if (/Width: 780/.test(info) || /Map State: IsViewable/.test(info)) return id;
+    }
+    return out[0];
+  }
+
+  windowInfo() {
+    const info = execFileSync('xwininfo', ['-id', this.windowId()], { encoding: 'utf8' });
+    const num = (re) => Number(info.match(re)[1]);
+    return {
+      x: num(/Absolute upper-left X:\s+(-?\d+)/),
+      y: num(/Absolute upper-left Y:\s+(-?\d+)/),
+      width: num(/Width:\s+(\d+)/),
+      height: num(/Height:\s+(\d+)/),
+      viewable: /Map State: IsViewable/.test(info),
+    };
+  }
+
+  async stop() {
+    if (this.cdp) this.cdp.close();
+    if (this.proc.exitCode === null && this.proc.signalCode === null) {
+      this.proc.kill('SIGTERM');
+      const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000);
+      await this.exited;
+      clearTimeout(t);
+    }
+  }
+}
+
+module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT };

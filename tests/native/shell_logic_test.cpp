@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "oskelt_test/fakes.h"
+#include "platform/linux/os_random.h"
+#include "platform/linux/xdg_autostart.h"
+#include "shell/bar_placement.h"
+#include "shell/hotkey.h"
+#include "shell/launch.h"
+#include "util/files.h"
+
+using namespace oskelt;
+
+TEST(BarPlacement, FollowsTheWorkedValuesAndSaturates) {
+  struct Case {
+    Monitor monitor;
+    BarPosition expected;
+  } cases[] = {
+      {{1920, 1080, 0, 0, 1.0}, {570, 194, 780}},
+      {{1920, 1080, 0, 0, 1.25}, {472, 194, 975}},
+      {{2560, 1440, 0, 0, 1.5}, {695, 259, 1170}},
+      {{3840, 2160, 0, 0, 2.0}, {1140, 388, 1560}},
+      // A secondary monitor left of the primary one.
+      {{1920, 1080, -1920, 0, 1.0}, {-1350, 194, 780}},
+      // Narrower than the bar: left of the edge by half the excess, truncated toward zero.
+      {{701, 600, 100, 50, 1.0}, {100 - 39, 50 + 108, 780}},
+      {{4000000000u, 4000000000u, std::numeric_limits<std::int32_t>::max(), 2147483000, 1.0},
+       {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 780}},
+      {{1920, 1080, 0, 0, std::nan("")}, {960, 194, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bar_position(c.monitor), c.expected) << c.monitor.width << " " << c.monitor.scale;
+}
+
+TEST(Hotkey, ParsesTheSettingsFormsTexts) {
+  struct Case {
+    const char* text;
+    Shortcut expected;
+  } cases[] = {
+      {"Alt+Space", {false, true, false, false, "Space"}},
+      {"Ctrl+Shift+K", {true, false, true, false, "K"}},
+      {"Super+7", {false, false, false, true, "7"}},
+      {"ctrl + alt + f12", {true, true, false, false, "F12"}},
+      {"F24", {false, false, false, false, "F24"}},
+      {"Shift+a", {false, false, true, false, "A"}},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_shortcut(c.text);
+    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(*parsed, c.expected) << c.text;
+  }
+  for (const char* bad : {"", "Alt+", "Alt", "Ctrl+Alt", "Alt+Espace", "F0", "F25", "F07", "K+Alt", "A+B", "Alt++Space"})
+    EXPECT_FALSE(parse_shortcut(bad).ok()) << bad;
+}
+
+TEST(Hotkey, ApplyLeavesNothingRegisteredOnFailure) {
+  test::FakeShortcuts shortcuts;
+  EXPECT_EQ(apply_hotkey(shortcuts, "Alt+Space"), std::nullopt);
+  ASSERT_EQ(shortcuts.registered().size(), 1u);
+
+  shortcuts.held.push_back({true, false, false, false, "K"});
+  EXPECT_EQ(apply_hotkey(shortcuts, "Ctrl+K"),
+            "Raccourci « Ctrl+K » indisponible : combinaison déjà prise par un autre programme");
+  EXPECT_TRUE(shortcuts.registered().empty());
+
+  ASSERT_TRUE(apply_hotkey(shortcuts, "Alt+Space") == std::nullopt);
+  EXPECT_EQ(apply_hotkey(shortcuts, " Alt+Nope"), "Raccourci «  Alt+Nope » indisponible : touche inconnue « Nope »");
+  EXPECT_TRUE(shortcuts.registered().empty());
+}
+
+TEST(Launch, HiddenArgumentAnywhereAndExactly) {
+  EXPECT_FALSE(started_hidden({"/usr/bin/oskelt"}));
+  EXPECT_TRUE(started_hidden({"/usr/bin/oskelt", "--hidden"}));
+  EXPECT_TRUE(started_hidden({"/usr/bin/oskelt", "x", "--hidden", "y"}));
+  EXPECT_TRUE(started_hidden({"--hidden"}));
+  EXPECT_FALSE(started_hidden({"/usr/bin/oskelt", "--Hidden", "--hidden ", "-hidden", "--hidden\xff"}));
+}
+
+TEST(Launch, InvokeKeyIsTwentyCharactersFreshEachTime) {
+  OsRandom random;
+  std::set<std::string> keys;
+  for (int i = 0; i < 20; ++i) {
+    auto key = make_invoke_key(random);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->size(), 20u);
+    EXPECT_EQ(key->find_first_of("\"'\\` \n"), std::string::npos) << *key;
+    keys.insert(*key);
+  }
+  EXPECT_EQ(keys.size(), 20u);
+  test::FailingRandom broken;
+  EXPECT_FALSE(make_invoke_key(broken).has_value());
+}
+
+TEST(XdgAutostart, EntryStartsTheProgramHiddenAndIsRemoved) {
+  test::TempDir dir;
+  const auto entry = dir / "autostart/app.oskelt.bar.desktop";
+  XdgAutostart autostart(entry, "/opt/My Apps/os\"kelt$1%");
+  EXPECT_FALSE(*autostart.is_enabled());
+  ASSERT_TRUE(autostart.enable().ok());
+  EXPECT_TRUE(*autostart.is_enabled());
+  const std::string text = *read_whole_file(entry);
+  EXPECT_NE(text.find("\nExec=\"/opt/My Apps/os\\\\\"kelt\\\\$1%%\" \"--hidden\"\n"), std::string::npos) << text;
+  ASSERT_TRUE(autostart.disable().ok());
+  EXPECT_FALSE(*autostart.is_enabled());
+  EXPECT_TRUE(autostart.disable().ok()) << "removing an absent entry is not a failure";
+
+  XdgAutostart broken(entry, "/opt/a\nb");
+  EXPECT_FALSE(broken.enable().ok());
+  EXPECT_FALSE(*broken.is_enabled());
+}
