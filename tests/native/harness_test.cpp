@@ -110,3 +110,17 @@ TEST(Harness, RunsTheLoopsAndAnswersItsOwnRequests) {
   harness.write_line(R"({"id":6,"harness":"clipboard"})");
   EXPECT_EQ((*next_matching(harness, answer(6)))["ok"], "copié");
 }
+
+TEST(Harness, EventPayloadsKeepTheirFieldOrder) {
+  oskelt::test::TempDir dir;
+  oskelt::test::ChildProcess harness({OSKELT_HARNESS, "--config", dir.path().string(), "--data", dir.path().string()});
+  std::optional<std::string> status_line;
+  while (auto line = harness.read_line(std::chrono::seconds(10)))
+    if (line->find("\"sync-status\"") != std::string::npos) {
+      status_line = line;
+      break;
+    }
+  ASSERT_TRUE(status_line);
+  EXPECT_EQ(status_line->rfind(R"({"event":"sync-status","payload":{"state":"local","message":)", 0), 0u) << *status_line;
+  EXPECT_NE(status_line->find(R"(,"last_ok":0,"pending":0}})"), std::string::npos) << *status_line;
+}

@@ -36,7 +36,7 @@ void write_line(const std::string& line) {
 
 class LineEvents final : public EventSink {
  public:
-  void emit_event(std::string_view event, const nlohmann::json& payload) override {
+  void emit_event(std::string_view event, const nlohmann::ordered_json& payload) override {
     write_line("{\"event\":" + json_quote(event) + ",\"payload\":" + to_compact(payload) + "}");
   }
 };

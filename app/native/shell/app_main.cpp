@@ -101,6 +101,9 @@ Result<bool> setup_app(Shell& shell) {
   Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get()};
   fx.shortcuts = shell.shortcuts.get();
   fx.autostart = shell.autostart.get();
+  fx.notifier = &shell.notifier;
+  fx.clipboard = &shell.clipboard;
+  fx.user_dirs = &shell.user_dirs;
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 

@@ -63,7 +63,7 @@ void PageEvents::attach(Bridge* bridge) {
   bridge_ = bridge;
 }
 
-void PageEvents::emit_event(std::string_view event, const nlohmann::json& payload) {
+void PageEvents::emit_event(std::string_view event, const nlohmann::ordered_json& payload) {
   Bridge* bridge;
   {
     std::lock_guard lock(mutex_);

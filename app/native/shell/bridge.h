@@ -56,7 +56,7 @@ class Bridge final : public QObject {
 class PageEvents final : public EventSink {
  public:
   void attach(Bridge* bridge);
-  void emit_event(std::string_view event, const nlohmann::json& payload) override;
+  void emit_event(std::string_view event, const nlohmann::ordered_json& payload) override;
 
  private:
   std::mutex mutex_;

@@ -15,10 +15,13 @@
 #include "commands/dispatcher.h"
 #include "core.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
+#include "platform/linux/qt/qt_clipboard.h"
 #include "platform/linux/qt/qt_pool.h"
 #include "platform/linux/qt/x11_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
 #include "shell/app_config.h"
 #include "shell/bar_window.h"
@@ -41,6 +44,9 @@ struct Shell {
   SystemClock clock;
   OsRandom random;
   KeychainStore credentials;
+  DbusNotifier notifier;
+  QtClipboard clipboard;
+  XdgUserDirs user_dirs;
   std::unique_ptr<TokenKeeper> tokens;
   PageEvents events;
 

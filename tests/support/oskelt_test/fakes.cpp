@@ -43,10 +43,10 @@ Result<bool> FakeAutostart::disable() {
   return true;
 }
 
-void RecordingEvents::emit_event(std::string_view event, const nlohmann::json& payload) {
+void RecordingEvents::emit_event(std::string_view event, const nlohmann::ordered_json& payload) {
   {
     std::lock_guard lock(mutex_);
-    events_.push_back({std::string(event), payload});
+    events_.push_back({std::string(event), nlohmann::json(payload)});
   }
   changed_.notify_all();
 }

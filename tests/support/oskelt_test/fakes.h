@@ -44,7 +44,7 @@ struct RecordedEvent {
 
 class RecordingEvents final : public EventSink {
  public:
-  void emit_event(std::string_view event, const nlohmann::json& payload) override;
+  void emit_event(std::string_view event, const nlohmann::ordered_json& payload) override;
   std::vector<RecordedEvent> all() const;
   std::vector<RecordedEvent> named(std::string_view event) const;
   // Waits until `count` events of that name have come, at most `limit`.

@@ -26,9 +26,7 @@ struct Answer {
 
   static Answer json_text(std::string text) { return {true, std::move(text)}; }
   static Answer value(const Json& v) { return {true, to_compact(v)}; }
-  static Answer value(const nlohmann::ordered_json& v) {
-    return {true, v.dump(-1, ' ', false, Json::error_handler_t::replace)};
-  }
+  static Answer value(const nlohmann::ordered_json& v) { return {true, to_compact(v)}; }
   static Answer null() { return {true, "null"}; }
   static Answer fail(std::string text) { return {false, std::move(text)}; }
 };

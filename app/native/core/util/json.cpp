@@ -9,6 +9,10 @@ std::string to_compact(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string to_compact(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string json_quote(std::string_view text) { return to_compact(Json(std::string(text))); }
 
 static std::string describe_float(double d) {

@@ -18,6 +18,7 @@ using Json = nlohmann::json;
 // Compact text (no blanks): quotation mark, reverse solidus and control characters escaped,
 // everything else written as UTF-8.
 std::string to_compact(const Json& value);
+std::string to_compact(const nlohmann::ordered_json& value);
 // One JSON string literal, escaped as to_compact does.
 std::string json_quote(std::string_view text);
 
