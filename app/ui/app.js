@@ -397,9 +397,15 @@ function back() {
   }
 }
 
+// The query box's text when the bar last hid or lost the focus (null while it is shown). What
+// the box holds beyond it at the end of a bar-show was typed right after the hotkey, while the
+// lists reloaded, and is kept.
+let boxAtHide = null;
+
 function hide() {
   clearTimeout(doneTimer);
   doneTimer = 0;
+  boxAtHide = q.value;
   invoke('hide_bar').catch(() => {});
 }
 
@@ -1234,13 +1240,26 @@ $('body').addEventListener('mouseover', (e) => {
   if (row && Number(row.dataset.i) !== S.sel) selectRow(Number(row.dataset.i));
 });
 
+function typedSince(before) {
+  const now = q.value;
+  return now.startsWith(before) ? now.slice(before.length) : now;
+}
+
 async function onBarShow(view) {
   clearTimeout(doneTimer);
   doneTimer = 0;
+  const before = boxAtHide ?? q.value;
   try {
     await Promise.all([loadItems(), loadSettings()]);
     S.status = await invoke('sync_status');
   } catch {
+    return;
+  }
+  const typed = typedSince(before);
+  boxAtHide = null;
+  if (typed) {
+    go('main', { query: typed, filter: '' });
+    onQuery();
     return;
   }
   if (view === 'welcome' && S.settings && S.settings.token) go('main', { query: '' });
@@ -1268,7 +1287,9 @@ bridge.listen('sync-status', (e) => {
 });
 bridge.listen('items-changed', () => onItemsChanged());
 win.onFocusChanged((e) => {
-  if (e.payload === false && S.view !== 'settings') hide();
+  if (e.payload !== false) return;
+  boxAtHide = q.value;
+  if (S.view !== 'settings') hide();
 });
 
 async function init() {

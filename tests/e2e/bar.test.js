@@ -108,8 +108,8 @@ describe('the bar program', () => {
     assert.equal(shown[before].payload, 'main');
     const w = a.windowInfo();
     assert.deepEqual([w.x, w.y, w.viewable], [570, 194, true]);
-    // Every key reaches the query box, in order. (What the page then does with the box is
-    // its own affair: its "bar-show" handler empties it once its loads are done.)
+    // Every key reaches the query box, in order, and stays there once the page's "bar-show"
+    // handler has reloaded its lists.
     const keys = await until(async () => {
       const k = (await a.eval('__rec.keys')).filter((e) => e.key.length === 1);
       return k.length >= 7 && k;
@@ -117,6 +117,10 @@ describe('the bar program', () => {
     assert.equal(keys.map((e) => e.key).join(''), 'bonjour');
     assert.ok(keys.every((e) => e.target === 'q'), JSON.stringify(keys));
     assert.deepEqual((await a.eval('__rec.focus')).slice(-2), [false, true]);
+    const box = () => a.eval(`document.getElementById('q').value`);
+    await until(async () => (await box()) === 'bonjour', 5000, 'the typed text in the box');
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await box(), 'bonjour');
   });
 
   test('a second start shows the running bar in the main view and ends', async () => {

@@ -59,6 +59,25 @@ test('bar-show picks the view and reloads items, settings and status', async () 
   await noToken.close();
 });
 
+test('keys typed while bar-show reloads are kept, the old query is not', async () => {
+  const page = await openShown();
+  await page.keyboard.type('ancien');
+  await page.evaluate(() => { __bridge.focus(false); __bridge.hold.add('items_list'); }); // hidden with text in the box
+  await page.evaluate(() => __bridge.emit('bar-show', 'main'));
+  await page.keyboard.type('cv');
+  await page.evaluate(() => { for (let i = 0; i < __bridge.held.length; i++) __bridge.release(i); });
+  await settle(page);
+  await page.waitForFunction(() => document.getElementById('q').value === 'cv');
+  assert.equal(await ui.view(page), 'main');
+  assert.deepEqual((await ui.calls(page, 'search_files')).at(-1), { query: 'cv' });
+
+  // With nothing typed the box is emptied as before.
+  await page.evaluate(() => { __bridge.hold.clear(); __bridge.focus(false); });
+  await ui.show(page, 'main');
+  assert.equal(await page.inputValue('#q'), '');
+  await page.close();
+});
+
 test('a failed load ends bar-show without changing the view', async () => {
   const page = await openShown();
   await page.keyboard.type('abc');
