@@ -1,11 +1,13 @@
 #include "commands/command_table.h"
 
+#include "search/search_commands.h"
 #include "store/item_commands.h"
 
 namespace oskelt {
 
 void add_core_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   add_item_commands(dispatcher, core);
+  add_search_commands(dispatcher, core);
   add_version_command(dispatcher);
 }
 
