@@ -205,7 +205,7 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
       if (alternatives[a].may_match(mask) && score_into(alternatives[a].query, index.name_fold(e), idx))
         score = RELATED_SCORE, via = HitVia::related, idx.clear();
     if (!score && index.kind(e) != EntryKind::app && folders.matches(index.dir(e)))
-      score = FOLDER_SCORE, via = HitVia::folder;
+      score = FOLDER_SCORE, via = HitVia::folder, idx.clear();
     if (!score) continue;
     const std::uint64_t mtime = index.mtime(e);
     best.offer(*score + hit_bonus(index.kind(e), idx, mtime, now), mtime, e, via, idx);
