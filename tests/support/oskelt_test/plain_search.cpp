@@ -20,16 +20,16 @@ std::vector<SearchHit> plain_search(const FileIndex& index, std::string_view que
   };
   std::vector<Hit> hits;
   for (std::size_t e = 0; e < index.size(); ++e) {
-    const IndexEntry entry = index.entry(e);
+    const std::string_view name_fold = index.name_fold(e), folder_fold = index.folder_fold(e);
+    const std::uint64_t mtime = index.mtime(e);
     std::optional<Hit> hit;
-    if (auto m = match_score(tokens, entry.name_fold)) hit = Hit{m->score, entry.mtime, e, HitVia::name, m->idx};
+    if (auto m = match_score(tokens, name_fold)) hit = Hit{m->score, mtime, e, HitVia::name, m->idx};
     for (const auto& alt : alternatives)
-      if (!hit && match_score(alt, entry.name_fold)) hit = Hit{35, entry.mtime, e, HitVia::related, {}};
-    if (!hit && !entry.folder_fold.empty())
-      if (auto fm = match_score(tokens, entry.folder_fold); fm && fm->score >= 60)
-        hit = Hit{25, entry.mtime, e, HitVia::folder, {}};
+      if (!hit && match_score(alt, name_fold)) hit = Hit{35, mtime, e, HitVia::related, {}};
+    if (!hit && !folder_fold.empty())
+      if (auto fm = match_score(tokens, folder_fold); fm && fm->score >= 60) hit = Hit{25, mtime, e, HitVia::folder, {}};
     if (!hit) continue;
-    hit->score += hit_bonus(entry.kind, hit->idx, entry.mtime, now);
+    hit->score += hit_bonus(index.kind(e), hit->idx, mtime, now);
     hits.push_back(std::move(*hit));
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {

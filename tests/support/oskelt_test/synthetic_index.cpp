@@ -21,15 +21,15 @@ const T& pick(const T (&items)[N], std::mt19937& random) {
   return items[random() % N];
 }
 
-std::string make_name(std::mt19937& random, bool with_extension) {
+}  // namespace
+
+std::string synthetic_name(std::mt19937& random, bool with_extension) {
   std::string name = pick(kWords, random);
   for (unsigned words = 1 + random() % 3; words > 1; --words) name += std::string(pick(kSeparators, random)) + pick(kWords, random);
   if (random() % 3 == 0) name += " " + std::to_string(random() % 1000);
   if (with_extension) name += pick(kExtensions, random);
   return name;
 }
-
-}  // namespace
 
 FileIndex synthetic_index(std::size_t entries, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -47,15 +47,15 @@ FileIndex synthetic_index(std::size_t entries, std::uint32_t seed) {
     const std::uint64_t mtime = kSyntheticNow - random() % (4 * 365 * 86400ull) + 86400;
     const unsigned roll = random() % 100;
     if (roll < 3) {
-      const std::string name = make_name(random, false);
+      const std::string name = synthetic_name(random, false);
       index.add(FileIndex::kNoDir, name, "shell:AppsFolder\\org.app" + std::to_string(index.size()), 0, EntryKind::app);
     } else if (roll < 13) {
-      const std::string name = make_name(random, false);
+      const std::string name = synthetic_name(random, false);
       index.add(dir.id, name, name, mtime, EntryKind::folder);
       const std::string path = dir.path + "/" + name;
       dirs.push_back({index.add_dir(path, name), path});
     } else {
-      const std::string name = make_name(random, true);
+      const std::string name = synthetic_name(random, true);
       index.add(dir.id, name, name, mtime, EntryKind::file);
     }
   }

@@ -15,6 +15,8 @@ inline constexpr std::uint64_t kSyntheticNow = 1'700'000'000;  // seconds; entri
 inline constexpr const char* kSyntheticHome = "/home/ann";
 
 FileIndex synthetic_index(std::size_t entries, std::uint32_t seed);
+// One to three words with separators, a number sometimes, and a file extension when asked.
+std::string synthetic_name(std::mt19937& random, bool with_extension);
 
 // A query of about `chars` characters cut from a name of the index, its initials, several
 // tokens, a synonym key or random letters; chars 0 draws the kind and length at random.

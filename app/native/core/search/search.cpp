@@ -109,7 +109,8 @@ class FolderMatches {
   bool judge(FileIndex::DirId d) {
     const std::string_view fold = index_.dir_fold(d);
     if (fold.empty() || !query_.may_match(index_.dir_mask(d))) return false;
-    const auto score = score_into(query_.query, fold, idx_);
+    // A scattered match scores 40, never enough.
+    const auto score = score_into(query_.query, fold, idx_, Rules{true, true, false});
     return score && *score >= FOLDER_MIN_MATCH;
   }
   const FileIndex& index_;
@@ -199,8 +200,8 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
     const std::uint64_t mask = index.mask(e);
     std::optional<std::int32_t> score;
     HitVia via = HitVia::name;
-    if (holds || q.may_match(index.initials_mask(e)) || (scattered_possible && q.may_match(mask)))
-      score = score_into(q.query, index.name_fold(e), idx, !holds);
+    const Rules rules{holds, q.may_match(index.initials_mask(e)), scattered_possible && q.may_match(mask)};
+    if (rules.direct || rules.initials || rules.scattered) score = score_into(q.query, index.name_fold(e), idx, rules);
     for (std::size_t a = 0; !score && a < alternatives.size(); ++a)
       if (alternatives[a].may_match(mask) && score_into(alternatives[a].query, index.name_fold(e), idx))
         score = RELATED_SCORE, via = HitVia::related, idx.clear();
