@@ -92,32 +92,19 @@ class BestHits {
   std::vector<Hit> hits_;
 };
 
-// Whether a folder's name matches well enough (60 or more) to make a folder hit; each folder is
-// judged once per search.
-class FolderMatches {
- public:
-  FolderMatches(const FileIndex& index, const MaskedQuery& query)
-      : index_(index), query_(query), state_(index.dir_count(), unknown) {}
-
-  bool matches(FileIndex::DirId d) {
-    if (state_[d] == unknown) state_[d] = judge(d) ? yes : no;
-    return state_[d] == yes;
+// Which folders' names match well enough (60 or more) to make folder hits: judged for every
+// folder in one pass over their records, where the masks lie side by side.
+std::vector<bool> matching_folders(const FileIndex& index, const MaskedQuery& query) {
+  std::vector<bool> out(index.dir_count());
+  std::vector<std::uint32_t> idx;
+  for (FileIndex::DirId d = 0; d < index.dir_count(); ++d) {
+    // An empty name has an empty mask. A scattered match scores 40, never enough.
+    if (!query.may_match(index.dir_mask(d))) continue;
+    const auto score = score_into(query.query, index.dir_fold(d), idx, Rules{true, true, false});
+    out[d] = score && *score >= FOLDER_MIN_MATCH;
   }
-
- private:
-  enum : std::int8_t { unknown, yes, no };
-  bool judge(FileIndex::DirId d) {
-    const std::string_view fold = index_.dir_fold(d);
-    if (fold.empty() || !query_.may_match(index_.dir_mask(d))) return false;
-    // A scattered match scores 40, never enough.
-    const auto score = score_into(query_.query, fold, idx_, Rules{true, true, false});
-    return score && *score >= FOLDER_MIN_MATCH;
-  }
-  const FileIndex& index_;
-  const MaskedQuery& query_;
-  std::vector<std::int8_t> state_;
-  std::vector<std::uint32_t> idx_;
-};
+  return out;
+}
 
 std::string_view parent_text(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -190,7 +177,7 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
   // Only entries holding the first token can match directly; the others can match by their
   // initials or scattered letters only when their masks hold every letter of the query.
   const std::vector<std::uint32_t> holding = entries_holding(index, q.query.tokens.front());
-  FolderMatches folders(index, q);
+  const std::vector<bool> folder_matches = matching_folders(index, q);
   BestHits best;
   std::vector<std::uint32_t> idx;
   std::size_t next_holding = 0;
@@ -205,7 +192,7 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
     for (std::size_t a = 0; !score && a < alternatives.size(); ++a)
       if (alternatives[a].may_match(mask) && score_into(alternatives[a].query, index.name_fold(e), idx))
         score = RELATED_SCORE, via = HitVia::related, idx.clear();
-    if (!score && index.kind(e) != EntryKind::app && folders.matches(index.dir(e)))
+    if (!score && index.kind(e) != EntryKind::app && folder_matches[index.dir(e)])
       score = FOLDER_SCORE, via = HitVia::folder, idx.clear();
     if (!score) continue;
     const std::uint64_t mtime = index.mtime(e);
