@@ -11,13 +11,7 @@ std::vector<SearchHit> plain_search(const FileIndex& index, std::string_view que
   const auto tokens = query_tokens(query);
   if (tokens.empty()) return {};
   const auto alternatives = search_alternatives(tokens);
-  struct Hit {
-    std::int32_t score;
-    std::uint64_t mtime;
-    std::size_t entry;
-    HitVia via;
-    std::vector<std::uint32_t> idx;
-  };
+  using Hit = RankedHit;
   std::vector<Hit> hits;
   for (std::size_t e = 0; e < index.size(); ++e) {
     const std::string_view name_fold = index.name_fold(e), folder_fold = index.folder_fold(e);

@@ -69,13 +69,7 @@ std::vector<std::uint32_t> entries_holding(const FileIndex& index, std::string_v
 // index order, so a later one never passes an equal earlier one.
 class BestHits {
  public:
-  struct Hit {
-    std::int32_t score;
-    std::uint64_t mtime;
-    std::size_t entry;
-    HitVia via;
-    std::vector<std::uint32_t> idx;
-  };
+  using Hit = RankedHit;
 
   void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
              const std::vector<std::uint32_t>& idx) {

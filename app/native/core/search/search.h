@@ -44,6 +44,14 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
 enum class HitVia { name, related, folder };
 // The token lists tried when the name does not match; none for most queries.
 std::vector<std::vector<std::string>> search_alternatives(const std::vector<std::string>& tokens);
+// A hit before it is written out: what ranking and make_hit need.
+struct RankedHit {
+  std::int32_t score;
+  std::uint64_t mtime;
+  std::size_t entry;
+  HitVia via;
+  std::vector<std::uint32_t> idx;
+};
 // The application and recency bonuses.
 std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now);
 SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,
