@@ -94,7 +94,7 @@ TEST(Fold, MatchScoreRulesInOrder) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(match_score(c.tokens, c.name), c.expected) << c.name;
-    // The inner-loop form agrees, with and without the direct rule known to fail.
+    // The inner-loop form agrees.
     std::vector<std::uint32_t> idx{99};
     const FoldedQuery q(c.tokens);
     const auto score = score_into(q, c.name, idx);

@@ -16,10 +16,13 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/desktop_apps.h"
 #include "platform/events.h"
 #include "platform/executor.h"
 #include "platform/hotkey.h"
+#include "platform/icon_source.h"
 #include "platform/notifier.h"
+#include "platform/opener.h"
 #include "platform/random.h"
 #include "platform/user_dirs.h"
 
@@ -149,6 +152,36 @@ class ThreadPool final : public Executor {
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Applications listed as given; launches recorded.
+class FakeDesktopApps final : public DesktopApps {
+ public:
+  nlohmann::json list_apps() override { return listed; }
+  Result<bool> launch_app(const std::string& id) override {
+    launched.push_back(id);
+    return launch_result;
+  }
+  nlohmann::json listed = nlohmann::json::array();
+  std::vector<std::string> launched;
+  Result<bool> launch_result = true;
+};
+
+// Records what it was asked to open or reveal; answers `result`.
+class FakeOpener final : public Opener {
+ public:
+  Result<bool> open(const std::string& target) override { return opened.push_back(target), result; }
+  Result<bool> reveal(const std::string& path) override { return revealed.push_back(path), result; }
+  std::vector<std::string> opened, revealed;
+  Result<bool> result = true;
+};
+
+// Answers one bitmap (or none) for every path and counts the calls.
+class FakeIconSource final : public IconSource {
+ public:
+  std::optional<IconBitmap> icon_bitmap(const std::string&) override { return ++calls, bitmap; }
+  std::optional<IconBitmap> bitmap;
+  std::atomic<int> calls{0};
 };
 
 // Writes a file whole, failing the test when it cannot.

@@ -55,10 +55,14 @@ bool initials_rule(const std::u32string& q, std::string_view name, std::vector<s
   return matched == q.size();
 }
 
-bool scattered_rule(const std::u32string& q, std::string_view name, std::vector<std::uint32_t>& idx) {
+bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
+  const std::u32string& q = query.joined;
   const std::size_t span = 3 * q.size();
+  // The walk can only start matching at the first occurrence of q's first character.
+  const std::size_t from = name.find(query.first_char);
+  if (from == std::string_view::npos) return false;
   std::size_t matched = 0;
-  for (std::size_t i = 0, k = 0; i < name.size() && matched < q.size(); ++k) {
+  for (std::size_t i = from, k = chars_in(name.substr(0, from)); i < name.size() && matched < q.size(); ++k) {
     // Once past the first position by the allowed span, no later match can succeed.
     if (matched > 0 && k - idx.front() >= span) return false;
     if (next_utf8_char(name, i) == q[matched]) idx.push_back(static_cast<std::uint32_t>(k)), ++matched;
@@ -126,20 +130,25 @@ std::vector<std::string> query_tokens(std::string_view text) {
 
 FoldedQuery::FoldedQuery(std::vector<std::string> t) : tokens(std::move(t)) {
   for (const auto& token : tokens) joined += utf8_to_u32(token);
+  if (!joined.empty()) append_utf8(first_char, joined.front());
 }
 
 std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view name,
-                                       std::vector<std::uint32_t>& idx, bool token_absent) {
+                                       std::vector<std::uint32_t>& idx, Rules rules) {
   idx.clear();
   if (query.tokens.empty()) return std::nullopt;
-  if (!token_absent) {
+  if (rules.direct) {
     if (auto score = direct_rule(query.tokens, name, idx)) return score;
     idx.clear();
   }
-  if (initials_rule(query.joined, name, idx)) return 60;
-  idx.clear();
-  if (query.joined.size() > 3 && scattered_rule(query.joined, name, idx)) return 40;
-  idx.clear();
+  if (rules.initials) {
+    if (initials_rule(query.joined, name, idx)) return 60;
+    idx.clear();
+  }
+  if (rules.scattered && query.joined.size() > 3) {
+    if (scattered_rule(query, name, idx)) return 40;
+    idx.clear();
+  }
   return std::nullopt;
 }
 
@@ -150,7 +159,7 @@ std::optional<Match> match_score(const std::vector<std::string>& tokens, std::st
   m.idx.clear();
   // The concatenated query is built only once the direct rule has failed.
   const FoldedQuery query(tokens);
-  auto score = score_into(query, folded_name, m.idx, true);
+  auto score = score_into(query, folded_name, m.idx, Rules{false, true, true});
   if (!score) return std::nullopt;
   m.score = *score;
   return m;

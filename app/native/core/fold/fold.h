@@ -40,14 +40,20 @@ std::optional<Match> match_score(const std::vector<std::string>& tokens, std::st
 struct FoldedQuery {
   std::vector<std::string> tokens;
   std::u32string joined;
+  std::string first_char;  // joined's first character, encoded
 
   explicit FoldedQuery(std::vector<std::string> tokens);
 };
 
+// The rules to try. A caller that knows a rule cannot succeed on a name (its letters are not
+// there) may leave it out: the answer stays the same.
+struct Rules {
+  bool direct = true, initials = true, scattered = true;
+};
+
 // match_score for the search's inner loop: fills `idx` (reusing its capacity) and answers the
-// score. `token_absent` says the caller knows the first token does not occur in the name, so
-// the direct rule cannot succeed and is not tried.
+// score.
 std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view folded_name,
-                                       std::vector<std::uint32_t>& idx, bool token_absent = false);
+                                       std::vector<std::uint32_t>& idx, Rules rules = {});
 
 }  // namespace oskelt

@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "fold/fold.h"
+#include "search/home_folder.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -29,14 +29,6 @@ constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
 // Names on Linux are bytes; those that are not UTF-8 get U+FFFD for each bad byte.
 std::string lossy_utf8(std::string_view bytes) {
   return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
-}
-
-// A variable that is set, not empty and valid UTF-8. An empty one counts as unset: joined with
-// a relative name it would point into the current folder.
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {
@@ -93,7 +85,7 @@ struct Root {
 
 std::vector<Root> collect_roots(const std::vector<std::string>& extra_folders) {
   std::vector<Root> roots;
-  const auto home = env_text("USERPROFILE") ? env_text("USERPROFILE") : env_text("HOME");
+  const auto home = home_folder();
   if (home) {
     for (const char* name : HOME_FOLDER_NAMES) roots.push_back({join_path(*home, name)});
     if (DIR* d = opendir(home->c_str())) {
@@ -114,7 +106,7 @@ std::vector<Root> collect_roots(const std::vector<std::string>& extra_folders) {
 // One build's walk: the new list and the folders already entered.
 class Walk {
  public:
-  explicit Walk(FileIndex& out) : out_(out) {}
+  Walk(FileIndex& out, IndexLimits limits) : out_(out), limits_(limits) {}
 
   void walk_root(const Root& root) {
     struct stat st;
@@ -127,7 +119,7 @@ class Walk {
  private:
   // `key` is the path's component form, for the visited set and the folder's name.
   void walk_folder(const std::string& path, const std::string& key, int depth, bool apps_root) {
-    if (depth > INDEX_MAX_DEPTH || out_.size() >= INDEX_MAX_ENTRIES) return;
+    if (depth > limits_.max_depth || out_.size() >= limits_.max_entries) return;
     DIR* d = opendir(path.c_str());
     if (!d) return;
     const FileIndex::DirId dir = out_.add_dir(lossy_utf8(path), lossy_utf8(last_component(key)));
@@ -163,6 +155,7 @@ class Walk {
   }
 
   FileIndex& out_;
+  const IndexLimits limits_;
   std::unordered_set<std::string> visited_;
 };
 
@@ -210,10 +203,10 @@ void add_start_apps(FileIndex& index, const std::vector<StartApp>& apps) {
 
 }  // namespace
 
-void build_index(Core& core, const std::vector<std::string>& extra_folders) {
+void build_index(Core& core, const std::vector<std::string>& extra_folders, IndexLimits limits) {
   if (core.indexing.exchange(true)) return;
   FileIndex fresh;
-  Walk walk(fresh);
+  Walk walk(fresh, limits);
   for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
   add_start_apps(fresh, read_start_apps(core.fx.apps));
   fresh.shrink();

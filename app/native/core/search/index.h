@@ -20,9 +20,16 @@ inline constexpr std::chrono::seconds INDEX_REFRESH_SECS{900};
 inline constexpr int INDEX_MAX_DEPTH = 12;
 inline constexpr std::size_t INDEX_MAX_ENTRIES = 400'000;
 
+// A folder is read only while the new list holds fewer than max_entries entries, and only up
+// to max_depth below its root.
+struct IndexLimits {
+  int max_depth = INDEX_MAX_DEPTH;
+  std::size_t max_entries = INDEX_MAX_ENTRIES;
+};
+
 // Runs one build on the calling thread (see above). Reads USERPROFILE, HOME, APPDATA and
 // ProgramData from the environment and the applications from core.fx.apps (none when null).
-void build_index(Core& core, const std::vector<std::string>& extra_folders);
+void build_index(Core& core, const std::vector<std::string>& extra_folders, IndexLimits limits = {});
 
 // Starts one build on a thread of its own and returns at once.
 void reindex_once(std::shared_ptr<Core> core);

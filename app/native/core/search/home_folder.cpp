@@ -1,0 +1,20 @@
+#include "search/home_folder.h"
+
+#include <cstdlib>
+
+#include "util/json.h"
+
+namespace oskelt {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> home_folder() {
+  if (auto profile = env_text("USERPROFILE")) return profile;
+  return env_text("HOME");
+}
+
+}  // namespace oskelt

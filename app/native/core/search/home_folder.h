@@ -1,0 +1,15 @@
+#pragma once
+// The user's home folder as the index and the search see it.
+
+#include <optional>
+#include <string>
+
+namespace oskelt {
+
+// A variable that is set, not empty and valid UTF-8. An empty one counts as unset: joined with a
+// relative name it would point into the current folder.
+std::optional<std::string> env_text(const char* name);
+// USERPROFILE, else HOME, each taken as env_text does.
+std::optional<std::string> home_folder();
+
+}  // namespace oskelt

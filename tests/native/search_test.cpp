@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "commands/command_table.h"
+#include "oskelt_test/fakes.h"
+#include "oskelt_test/plain_search.h"
+#include "oskelt_test/synthetic_index.h"
+#include "search/search.h"
+
+using namespace oskelt;
+
+namespace oskelt {
+void PrintTo(const SearchHit& h, std::ostream* os) {
+  *os << "\n  " << h.name << " | " << h.path << " | " << h.score << " | " << h.related.value_or("-") << " | idx";
+  for (auto i : h.idx) *os << ' ' << i;
+}
+}  // namespace oskelt
+
+namespace {
+
+constexpr std::uint64_t kNow = 1'700'000'000;
+constexpr std::uint64_t kOld = kNow - 100 * 86400;
+constexpr std::uint64_t kRecent = kNow - 86400;
+const std::string kHome = "/home/ann";
+
+struct Entry {
+  std::string folder_path;  // "" for an application
+  std::string name;
+  std::uint64_t mtime = kOld;
+  EntryKind kind = EntryKind::file;
+};
+
+FileIndex make_index(const std::vector<Entry>& entries) {
+  FileIndex index;
+  std::map<std::string, FileIndex::DirId> dirs;
+  for (const auto& e : entries) {
+    if (e.folder_path.empty()) {
+      index.add(FileIndex::kNoDir, e.name, "shell:AppsFolder\\" + e.name + ".desktop", 0, EntryKind::app);
+      continue;
+    }
+    auto [it, fresh] = dirs.try_emplace(e.folder_path);
+    if (fresh) it->second = index.add_dir(e.folder_path, e.folder_path.substr(e.folder_path.rfind('/') + 1));
+    index.add(it->second, e.name, e.name, e.mtime, e.kind);
+  }
+  return index;
+}
+
+struct Brief {
+  std::string name;
+  std::int32_t score;
+  std::optional<std::string> related;
+  bool operator==(const Brief&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Brief& b) {
+    return os << b.name << " " << b.score << " " << b.related.value_or("-");
+  }
+};
+
+std::vector<Brief> brief(const std::vector<SearchHit>& hits) {
+  std::vector<Brief> out;
+  for (const auto& h : hits) out.push_back({h.name, h.score, h.related});
+  return out;
+}
+
+std::vector<Brief> search(const std::vector<Entry>& entries, const std::string& query) {
+  return brief(search_index(make_index(entries), query, kNow, kHome));
+}
+
+const std::string docs = kHome + "/Documents";
+
+}  // namespace
+
+TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
+  const std::vector<Entry> cv = {{docs, "Curriculum.docx"}, {docs, "Curriculum vitae.docx"},
+                                 {docs, "CV 2024.pdf", kRecent}, {docs, "Lettre.odt"}};
+  EXPECT_EQ(search(cv, "cv"), (std::vector<Brief>{{"CV 2024.pdf", 113, std::nullopt},
+                                                  {"Curriculum vitae.docx", 60, std::nullopt},
+                                                  {"Curriculum.docx", 35, "lié à « cv »"}}));
+  // The badge shows the query as typed, trimmed; the table is looked up folded.
+  EXPECT_EQ(search({{docs, "IMG_0042.jpg"}}, "  Photos "),
+            (std::vector<Brief>{{"IMG_0042.jpg", 35, "lié à « Photos »"}}));
+
+  const std::vector<Entry> taxes = {{docs, "Impôts 2023", kOld, EntryKind::folder},
+                                    {docs + "/Impôts 2023", "scan001.pdf"},
+                                    {docs + "/ixmxpxoxtxs", "scan002.pdf"}};
+  EXPECT_EQ(search(taxes, "impots"), (std::vector<Brief>{{"Impôts 2023", 110, std::nullopt},
+                                                         {"scan001.pdf", 25, "dans « Impôts 2023 »"}}));
+  // A folder name matched by its initials (60) is enough; a scattered one (40) is not.
+  EXPECT_EQ(search({{docs + "/Mes Impots", "a.pdf"}, {docs + "/x-y", "b.pdf"}}, "xy"),
+            (std::vector<Brief>{{"b.pdf", 25, "dans « x-y »"}}));
+}
+
+TEST(Search, ApplicationsAndRecencyBonuses) {
+  EXPECT_EQ(search({{"", "Microsoft Word"}, {"", "Word"}, {docs, "word.txt", kRecent}}, "word"),
+            (std::vector<Brief>{{"Word", 145, std::nullopt},
+                                {"Microsoft Word", 115, std::nullopt},
+                                {"word.txt", 113, std::nullopt}}));
+  // A file dated in the future counts as new; one exactly 30 days old does not.
+  EXPECT_EQ(search({{docs, "a1", kNow + 500}, {docs, "a2", kNow - SEARCH_RECENT_SECS},
+                    {docs, "a3", kNow - SEARCH_RECENT_SECS + 1}},
+                   "a"),
+            (std::vector<Brief>{{"a1", 113, std::nullopt}, {"a3", 113, std::nullopt}, {"a2", 110, std::nullopt}}));
+}
+
+TEST(Search, OrderAndTheEightBest) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 12; ++i) entries.push_back({docs, "note " + std::to_string(i), kOld + (i % 3) * 10});
+  entries.push_back({docs, "xnote", kOld});
+  const auto hits = search(entries, "note");
+  ASSERT_EQ(hits.size(), SEARCH_MAX_HITS);
+  // Equal scores: newest first, then index order.
+  const std::vector<std::string> expected = {"note 2", "note 5", "note 8", "note 11", "note 1", "note 4", "note 7", "note 10"};
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(hits[k].name, expected[k]);
+  EXPECT_TRUE(search(entries, "  \u00A0 ").empty());
+}
+
+TEST(Search, DocumentsQueryFindsWhatLiesInTheDocumentsRoot) {
+  const auto hits = search({{kHome, "Documents", kOld, EntryKind::folder}, {docs, "scan.pdf"}, {docs, "x.txt"}},
+                           "documents");
+  EXPECT_EQ(hits, (std::vector<Brief>{{"Documents", 110, std::nullopt},
+                                      {"scan.pdf", 25, "dans « Documents »"},
+                                      {"x.txt", 25, "dans « Documents »"}}));
+}
+
+TEST(Search, LocationUnderAndOutsideTheHome) {
+  const FileIndex index = make_index({{kHome, "direct.txt"},
+                                      {docs + "/Factures", "facture.pdf"},
+                                      {"/mnt/Projets", "projet.txt"},
+                                      {"/home/ann2/x", "voisin.txt"},
+                                      {"", "Appli"}});
+  auto location = [&](const char* query) { return search_index(index, query, kNow, kHome).at(0).location; };
+  EXPECT_EQ(location("direct"), "");
+  EXPECT_EQ(location("facture"), "Documents › Factures");
+  EXPECT_EQ(location("projet"), " › mnt › Projets");
+  // The home folder is cut only where a whole component ends.
+  EXPECT_EQ(location("voisin"), " › home › ann2 › x");
+  EXPECT_EQ(location("appli"), "Application");
+  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, " › home › ann");
+}
+
+TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
+  const FileIndex index = test::synthetic_index(20'000, 7);
+  std::mt19937 random(11);
+  for (int q = 0; q < 400; ++q) {
+    const std::string query = test::synthetic_query(index, random);
+    ASSERT_EQ(search_index(index, query, test::kSyntheticNow, test::kSyntheticHome),
+              test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome))
+        << query;
+  }
+  // Odd input: long, NUL, lone bytes, only separators.
+  for (const std::string& query : {std::string(5000, 'a'), std::string("a\0b", 3), std::string("\xFF\xFE"),
+                                  std::string("- _ . ( )"), std::string("é") + std::string(300, 'e')})
+    EXPECT_EQ(search_index(index, query, test::kSyntheticNow, test::kSyntheticHome),
+              test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome));
+}
+
+TEST(Search, CommandAnswersTheHitRecordsInOrder) {
+  auto core = std::make_shared<Core>();
+  test::FakeClock clock(static_cast<std::int64_t>(kNow) * 1000);
+  core->fx.clock = &clock;
+  setenv("HOME", kHome.c_str(), 1);
+  unsetenv("USERPROFILE");
+  *core->index.write() = make_index({{docs, "Rapport 2024.pdf", kRecent}, {docs + "/Impôts", "scan.pdf"}});
+  test::ThreadPool pool;
+  Dispatcher dispatcher(pool);
+  add_core_commands(dispatcher, core);
+  auto call = [&](const Json& args) {
+    Answer answer;
+    dispatcher.invoke_handler({"search_files", args, false, [&](Answer a) { answer = a; }});
+    return answer;
+  };
+  EXPECT_EQ(call({{"query", "rap"}}).text,
+            R"([{"name":"Rapport 2024.pdf","path":"/home/ann/Documents/Rapport 2024.pdf","location":"Documents",)"
+            R"("kind":"file","score":113,"idx":[0,1,2],"related":null,"mtime":1699913600}])");
+  EXPECT_EQ(call({{"query", "impots"}}).text,
+            R"([{"name":"scan.pdf","path":"/home/ann/Documents/Impôts/scan.pdf","location":"Documents › Impôts",)"
+            R"("kind":"file","score":25,"idx":[],"related":"dans « Impôts »","mtime":1691360000}])");
+  EXPECT_EQ(call({{"query", " "}}).text, "[]");
+  EXPECT_EQ(call({{"query", 3}}).text,
+            "invalid args `query` for command `search_files`: invalid type: integer `3`, expected a string");
+}
