@@ -104,6 +104,9 @@ Result<bool> setup_app(Shell& shell) {
   fx.notifier = &shell.notifier;
   fx.clipboard = &shell.clipboard;
   fx.user_dirs = &shell.user_dirs;
+  fx.opener = &shell.opener;
+  fx.apps = &shell.apps;
+  fx.icons = &shell.icons;
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 

@@ -14,10 +14,13 @@
 
 #include "commands/dispatcher.h"
 #include "core.h"
+#include "platform/linux/gio_desktop_apps.h"
+#include "platform/linux/gio_opener.h"
 #include "platform/linux/os_random.h"
 #include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
 #include "platform/linux/qt/qt_clipboard.h"
+#include "platform/linux/qt/qt_icon_source.h"
 #include "platform/linux/qt/qt_pool.h"
 #include "platform/linux/qt/x11_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
@@ -47,6 +50,9 @@ struct Shell {
   DbusNotifier notifier;
   QtClipboard clipboard;
   XdgUserDirs user_dirs;
+  GioOpener opener;
+  GioDesktopApps apps;  // the index loop reads it until the process ends
+  QtIconSource icons;
   std::unique_ptr<TokenKeeper> tokens;
   PageEvents events;
 
