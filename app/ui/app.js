@@ -798,7 +798,10 @@ function noteHits(t) {
 
 const LINK_RE = /^(https?:\/\/|www\.)\S+$/i;
 const WEB_SEARCH = 'https://duckduckgo.com/?q=';
-const webSearchUrl = (t) => WEB_SEARCH + encodeURIComponent(t.toWellFormed());
+// Lone surrogates would make encodeURIComponent throw; they become U+FFFD (the webview's engine
+// predates String.prototype.toWellFormed).
+const wellFormed = (t) => t.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+const webSearchUrl = (t) => WEB_SEARCH + encodeURIComponent(wellFormed(t));
 
 function actionRows(t) {
   const s = short(t);

@@ -80,6 +80,7 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   page()->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   connect(page(), &QWebEnginePage::loadStarted, this, [this] { bridge_.page_reset(); });
 
+  on_x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
   // Created at start, hidden: the page runs its start-up before the bar is ever shown.
   winId();
   load(QUrl(QString("oskelt://bar/") + w.start_page));
@@ -97,11 +98,33 @@ void BarWindow::show_and_focus() {
   setFocus(Qt::ActiveWindowFocusReason);
 }
 
-bool BarWindow::has_focus() { return isActiveWindow() || has_x11_focus(*this); }
+bool BarWindow::has_focus() { return isActiveWindow() || focused_ || has_x11_focus(*this); }
+
+void BarWindow::report_focus(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  emit bridge_.focus_changed(focused);
+}
 
 void BarWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange) emit bridge_.focus_changed(isActiveWindow());
+  if (event->type() == QEvent::ActivationChange && !on_x11_) report_focus(isActiveWindow());
   QWebEngineView::changeEvent(event);
+}
+
+bool BarWindow::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  if (on_x11_ && type == "xcb_generic_event_t") {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7F;
+    if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) {
+      const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+      // Grab and ungrab come from the hotkey's key grab, not from the focus moving; a pointer
+      // detail is about the window under the pointer, not the one that has the keyboard.
+      const bool grab = focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB;
+      if (!grab && focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->event == winId())
+        report_focus(kind == XCB_FOCUS_IN);
+    }
+  }
+  return QWebEngineView::nativeEvent(type, message, result);
 }
 
 void BarWindow::closeEvent(QCloseEvent* event) {

@@ -26,9 +26,16 @@ class BarWindow final : public QWebEngineView {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // On X11 the page follows the window's own FocusIn/FocusOut events, for the same reason.
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
+  // Tells the page when the focus changes, once per change.
+  void report_focus(bool focused);
+
   Bridge& bridge_;
+  bool on_x11_ = false;
+  bool focused_ = false;
 };
 
 }  // namespace oskelt

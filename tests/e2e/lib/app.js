@@ -82,8 +82,11 @@ function envFor(home, port) {
 // Records, in the page, the events and focus changes it receives from the native side. It is
 // installed before the document's scripts and listens once they have run, as the page does.
 const RECORDER = `
-window.__rec = { events: [], focus: [], keys: [] };
+window.__rec = { events: [], focus: [], keys: [], errors: [] };
 document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
+// The engine reports a resize observed within its own notification as an error; it is not one.
+window.addEventListener('error', (e) => /^ResizeObserver loop/.test(e.message) || __rec.errors.push(String(e.message)));
+window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
   for (const name of ['bar-show', 'sync-status', 'items-changed'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
