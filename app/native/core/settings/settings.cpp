@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "settings/token.h"
@@ -109,70 +108,18 @@ bool is_field(const Field<Record> (&fields)[N], const std::string& key) {
   return false;
 }
 
-// Watches the parser for a field key given twice, in the record or in its theme; such a file
-// is invalid as a whole. Keys the record does not know may repeat.
-class DuplicateFieldCheck {
- public:
-  bool on_event(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start: {
-        Scope scope;
-        scope.is_array = event == E::array_start;
-        if (stack_.empty()) {
-          scope.kind = Scope::settings;
-        } else {
-          Scope& parent = stack_.back();
-          if (parent.is_array) ++parent.index;
-          const bool at_theme = parent.is_array ? parent.index == static_cast<long>(kThemeFieldIndex)
-                                                : parent.last_key == "theme";
-          if (parent.kind == Scope::settings && at_theme) scope.kind = Scope::theme;
-        }
-        stack_.push_back(std::move(scope));
-        break;
-      }
-      case E::key: {
-        Scope& scope = stack_.back();
-        scope.last_key = parsed.get<std::string>();
-        const bool known = (scope.kind == Scope::settings && is_field(kSettingsFields, scope.last_key)) ||
-                           (scope.kind == Scope::theme && is_field(kThemeFields, scope.last_key));
-        if (known && !scope.seen.insert(scope.last_key).second && !duplicate_)
-          duplicate_ = scope.last_key;
-        break;
-      }
-      case E::value:
-        if (!stack_.empty() && stack_.back().is_array) ++stack_.back().index;
-        break;
-      case E::object_end:
-      case E::array_end:
-        stack_.pop_back();
-        break;
-    }
-    return true;
-  }
-
-  const std::optional<std::string>& duplicate() const { return duplicate_; }
-
- private:
-  struct Scope {
-    enum Kind { other, settings, theme } kind = other;
-    bool is_array = false;
-    long index = -1;
-    std::string last_key;
-    std::set<std::string> seen;
-  };
-  std::vector<Scope> stack_;
-  std::optional<std::string> duplicate_;
-};
+// A field key given twice, in the record or in its theme (by key or by position), makes the
+// file invalid as a whole; keys the record does not know may repeat.
+bool is_duplicate_field(const JsonPath& where, const std::string& key) {
+  if (where.empty()) return is_field(kSettingsFields, key);
+  const bool at_theme = where.size() == 1 && (where[0] == JsonPath::value_type(std::string("theme")) ||
+                                             where[0] == JsonPath::value_type(kThemeFieldIndex));
+  return at_theme && is_field(kThemeFields, key);
+}
 
 Result<Settings> parse_settings_text(std::string_view text) {
-  DuplicateFieldCheck check;
-  auto parsed = parse_json_text(text, [&](int depth, Json::parse_event_t event, Json& value) {
-    return check.on_event(depth, event, value);
-  });
+  auto parsed = parse_json_text(text, is_duplicate_field);
   if (!parsed) return Error{parsed.error()};
-  if (check.duplicate()) return Error{"duplicate field `" + *check.duplicate() + "`"};
   return settings_from_json_value(*parsed);
 }
 

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <limits>
-#include <set>
 
 namespace oskelt {
 
@@ -19,45 +18,13 @@ Json item_wire_form(const Item& item) {
   return j;
 }
 
-// Records the first key given twice in the reply object or in one of its items; other objects
-// (item data, values of unknown keys) may repeat keys.
-class DuplicateKeyCheck {
- public:
-  bool on_event(int depth, Json::parse_event_t event, Json& parsed) {
-    using E = Json::parse_event_t;
-    if (event == E::object_start || event == E::array_start) {
-      const bool checked = depth == 0 || (depth == 2 && in_items_);
-      scopes_.push_back({event == E::object_start, checked, {}});
-      if (depth == 1) in_items_ = top_is_array_ ? ++top_index_ == 1 : last_top_key_ == "items";
-      if (depth == 0) top_is_array_ = event == E::array_start;
-    } else if (event == E::object_end || event == E::array_end) {
-      if (!scopes_.empty()) scopes_.pop_back();
-      if (depth == 1) in_items_ = false;
-    } else if (event == E::key && !scopes_.empty()) {
-      const std::string key = parsed.get<std::string>();
-      if (depth == 1) last_top_key_ = key;
-      Scope& scope = scopes_.back();
-      if (scope.checked && !scope.keys.insert(key).second && !duplicate_) duplicate_ = key;
-    } else if (event == E::value && depth == 1 && top_is_array_) {
-      ++top_index_;
-    }
-    return true;
-  }
-  const std::optional<std::string>& duplicate() const { return duplicate_; }
-
- private:
-  struct Scope {
-    bool is_object;
-    bool checked;
-    std::set<std::string> keys;
-  };
-  std::vector<Scope> scopes_;
-  bool top_is_array_ = false;
-  long top_index_ = -1;
-  std::string last_top_key_;
-  bool in_items_ = false;
-  std::optional<std::string> duplicate_;
-};
+// A key given twice in the reply object or in one of its items (by key or by position) makes
+// the reply unreadable; other objects (item data, values of unknown keys) may repeat keys.
+bool is_duplicate_record_key(const JsonPath& where, const std::string&) {
+  if (where.empty()) return true;
+  if (where.size() != 2 || !std::holds_alternative<std::size_t>(where[1])) return false;
+  return where[0] == JsonPath::value_type(std::string("items")) || where[0] == JsonPath::value_type(std::size_t{1});
+}
 
 Result<std::int64_t> read_i64(const Json& v) {
   if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
@@ -148,12 +115,8 @@ std::string sync_request_body(std::int64_t cursor, const std::string& device, co
 }
 
 Result<SyncResp> parse_sync_resp(std::string_view body) {
-  DuplicateKeyCheck check;
-  auto parsed = parse_json_text(body, [&](int depth, Json::parse_event_t event, Json& value) {
-    return check.on_event(depth, event, value);
-  });
+  auto parsed = parse_json_text(body, is_duplicate_record_key);
   if (!parsed) return Error{parsed.error()};
-  if (check.duplicate()) return Error{"duplicate field `" + *check.duplicate() + "`"};
   const Json& v = *parsed;
   const Json* cursor = nullptr;
   const Json* items = nullptr;

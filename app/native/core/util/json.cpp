@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <set>
 
 namespace oskelt {
 
@@ -78,13 +80,82 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-Result<Json> parse_json_text(std::string_view text, const Json::parser_callback_t& callback) {
+namespace {
+
+Result<Json> parse_with(std::string_view text, const Json::parser_callback_t& callback) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"expected value at line 1 column 1"};
   try {
     return Json::parse(text.begin(), text.end(), callback);
   } catch (const Json::exception& e) {
     return Error{e.what()};
   }
+}
+
+// Follows the parser through the document, keeping for each open container its place and the
+// keys seen so far, and records the first key the rule forbids to repeat.
+class DuplicateWatch {
+ public:
+  explicit DuplicateWatch(const DuplicateRule& rule) : rule_(rule) {}
+
+  bool on_event(Json::parse_event_t event, const Json& parsed) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start: {
+        Scope scope;
+        scope.is_array = event == E::array_start;
+        if (!stack_.empty()) {
+          Scope& parent = stack_.back();
+          scope.where = parent.where;
+          if (parent.is_array) scope.where.emplace_back(++parent.index);
+          else scope.where.emplace_back(parent.last_key);
+        }
+        stack_.push_back(std::move(scope));
+        break;
+      }
+      case E::key: {
+        Scope& scope = stack_.back();
+        scope.last_key = parsed.get<std::string>();
+        if (!duplicate_ && !scope.seen.insert(scope.last_key).second && rule_(scope.where, scope.last_key))
+          duplicate_ = scope.last_key;
+        break;
+      }
+      case E::value:
+        if (!stack_.empty() && stack_.back().is_array) ++stack_.back().index;
+        break;
+      case E::object_end:
+      case E::array_end:
+        stack_.pop_back();
+        break;
+    }
+    return true;
+  }
+
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
+
+ private:
+  struct Scope {
+    bool is_array = false;
+    std::size_t index = static_cast<std::size_t>(-1);  // the position of the last element seen
+    std::string last_key;
+    std::set<std::string> seen;
+    JsonPath where;
+  };
+  const DuplicateRule& rule_;
+  std::vector<Scope> stack_;
+  std::optional<std::string> duplicate_;
+};
+
+}  // namespace
+
+Result<Json> parse_json_text(std::string_view text) { return parse_with(text, nullptr); }
+
+Result<Json> parse_json_text(std::string_view text, const DuplicateRule& rule) {
+  DuplicateWatch watch(rule);
+  auto parsed = parse_with(text, [&](int, Json::parse_event_t event, Json& value) { return watch.on_event(event, value); });
+  if (!parsed) return parsed;
+  if (watch.duplicate()) return Error{"duplicate field `" + *watch.duplicate() + "`"};
+  return parsed;
 }
 
 }  // namespace oskelt

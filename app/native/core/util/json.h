@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "util/result.h"
 
@@ -31,8 +34,16 @@ Result<bool> read_bool(const Json& value);
 
 bool is_valid_utf8(std::string_view text);
 
-// One JSON value with only white space around it; a byte-order mark is refused. The callback,
-// when given, sees the parser's events (used to find duplicated keys).
-Result<Json> parse_json_text(std::string_view text, const Json::parser_callback_t& callback = nullptr);
+// One JSON value with only white space around it; a byte-order mark is refused.
+Result<Json> parse_json_text(std::string_view text);
+
+// Where an object lies in the document: the keys and array positions that lead to it.
+using JsonPath = std::vector<std::variant<std::string, std::size_t>>;
+// Whether a key given twice in the object at that place makes the whole text invalid. The
+// parsed value keeps the last of the two, so records must be checked while parsing.
+using DuplicateRule = std::function<bool(const JsonPath& where, const std::string& key)>;
+
+// As parse_json_text, failing with "duplicate field `key`" where the rule says so.
+Result<Json> parse_json_text(std::string_view text, const DuplicateRule& rule);
 
 }  // namespace oskelt
