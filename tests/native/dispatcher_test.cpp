@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
 #include "setup.h"
@@ -24,16 +25,7 @@ class DispatcherTest : public ::testing::Test {
 
   // Calls as the shell does and returns the answer; "not found" when the name is unknown.
   Answer call(const std::string& cmd, const Json& args = Json::object(), bool bytes = false) {
-    std::promise<Answer> answered;
-    int answers = 0;
-    InvokeMessage m{cmd, args, bytes, [&](Answer a) {
-                      ++answers;
-                      answered.set_value(std::move(a));
-                    }};
-    if (!dispatcher.invoke_handler(std::move(m))) return Answer::fail("not found");
-    Answer a = answered.get_future().get();
-    EXPECT_EQ(answers, 1);
-    return a;
+    return test::call_command(dispatcher, cmd, args, bytes).value_or(Answer::fail("not found"));
   }
 
   test::TempDir dir;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
 #include "shell/hotkey.h"
@@ -53,10 +54,9 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   Answer call(const std::string& cmd, const Json& args = Json::object()) {
-    std::promise<Answer> answered;
-    InvokeMessage m{cmd, args, false, [&](Answer a) { answered.set_value(std::move(a)); }};
-    EXPECT_TRUE(dispatcher.invoke_handler(std::move(m))) << cmd;
-    return answered.get_future().get();
+    auto answer = test::call_command(dispatcher, cmd, args);
+    EXPECT_TRUE(answer) << cmd;
+    return answer.value_or(Answer::fail("not found"));
   }
 
   test::TempDir dir;
