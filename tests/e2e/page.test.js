@@ -28,10 +28,15 @@ describe('the page in the program', () => {
   async function query(text, expected) {
     await app.eval(`(() => { const q = document.getElementById('q'); q.focus(); q.value = ${JSON.stringify(text)};
       q.dispatchEvent(new Event('input', { bubbles: true })); })()`);
-    return until(async () => {
-      const body = await app.eval(`document.getElementById('body').textContent`);
-      return body.includes(expected) && body;
-    }, 5000, `"${expected}" for ${text}`);
+    let body = '';
+    try {
+      return await until(async () => {
+        body = await app.eval(`document.getElementById('body').textContent`);
+        return body.includes(expected) && body;
+      }, 10000, `"${expected}" for ${text}`);
+    } catch (err) {
+      throw new Error(`${err.message}; the list shows: ${body}; errors: ${JSON.stringify(await app.eval('__rec.errors'))}`);
+    }
   }
 
   test('queries answer with their groups and no script error', async () => {

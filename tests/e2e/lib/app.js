@@ -84,8 +84,12 @@ function envFor(home, port) {
 const RECORDER = `
 window.__rec = { events: [], focus: [], keys: [], errors: [] };
 document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
-// The engine reports a resize observed within its own notification as an error; it is not one.
-window.addEventListener('error', (e) => /^ResizeObserver loop/.test(e.message) || __rec.errors.push(String(e.message)));
+// Errors thrown by the page's own files. (The engine also reports a resize observed within its
+// own notification, which is not one, and opaque "Script error." events of injected scripts.)
+window.addEventListener('error', (e) => {
+  if (String(e.filename).startsWith('oskelt://bar/') && !/^ResizeObserver loop/.test(e.message))
+    __rec.errors.push(e.message + ' at ' + e.filename + ':' + e.lineno);
+});
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
   for (const name of ['bar-show', 'sync-status', 'items-changed'])
