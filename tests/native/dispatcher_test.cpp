@@ -7,7 +7,7 @@
 #include "commands/command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
-#include "platform/linux/os_random.h"
+#include "oskelt_test/test_core.h"
 #include "setup.h"
 
 using namespace oskelt;
@@ -16,27 +16,18 @@ namespace {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto setup = build_core(dir.path(), dir.path(), Facilities{&events, &clock, &random, &tokens});
-    ASSERT_TRUE(setup.ok());
-    core = setup->core;
-    add_core_commands(dispatcher, core);
-  }
+  void SetUp() override { add_core_commands(dispatcher, core); }
 
   // Calls as the shell does and returns the answer; "not found" when the name is unknown.
   Answer call(const std::string& cmd, const Json& args = Json::object(), bool bytes = false) {
     return test::call_command(dispatcher, cmd, args, bytes).value_or(Answer::fail("not found"));
   }
 
-  test::TempDir dir;
-  test::RecordingEvents events;
-  test::FakeClock clock;
-  OsRandom random;
-  test::MemoryCredentials credentials;
-  TokenKeeper tokens{credentials};
+  test::TestCore d;
+  test::FakeClock& clock = d.clock;
+  std::shared_ptr<Core> core = d.setup.core;
   test::ThreadPool pool;
   Dispatcher dispatcher{pool};
-  std::shared_ptr<Core> core;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "commands/command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
-#include "platform/linux/os_random.h"
+#include "oskelt_test/test_core.h"
 #include "shell/hotkey.h"
 #include "setup.h"
 #include "sync/sync_store.h"
@@ -20,13 +20,6 @@ namespace {
 class SettingsCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Facilities fx{&events, &clock, &random, &tokens};
-    fx.shortcuts = &shortcuts;
-    fx.autostart = &autostart;
-    auto setup = build_core(dir.path(), dir.path(), fx);
-    ASSERT_TRUE(setup.ok());
-    core = setup->core;
-    wake = setup->sync_wake;
     add_core_commands(dispatcher, core);
     ASSERT_TRUE(apply_registered("Alt+Space"));
     write_cursor(*core->db.lock(), 42);
@@ -44,7 +37,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   Json stored() { return settings_to_json(core->settings.copy()); }
-  Json in_file() { return Json::parse(*read_whole_file(dir / "settings.json")); }
+  Json in_file() { return Json::parse(*read_whole_file(core->settings_path)); }
   std::int64_t cursor() { return read_cursor(*core->db.lock()); }
   bool woken() { return wake->drain() == WakeResult::woken; }
   std::vector<std::string> registered() {
@@ -59,18 +52,14 @@ class SettingsCommandsTest : public ::testing::Test {
     return answer.value_or(Answer::fail("not found"));
   }
 
-  test::TempDir dir;
-  test::RecordingEvents events;
-  test::FakeClock clock;
-  OsRandom random;
-  test::MemoryCredentials credentials;
-  TokenKeeper tokens{credentials};
-  test::FakeShortcuts shortcuts;
-  test::FakeAutostart autostart;
+  test::TestCore d;
+  test::TempDir& dir = d.dir;
+  test::FakeShortcuts& shortcuts = d.shortcuts;
+  test::FakeAutostart& autostart = d.autostart;
+  std::shared_ptr<Core> core = d.setup.core;
+  std::shared_ptr<WakeReceiver> wake = d.setup.sync_wake;
   test::ThreadPool pool;
   Dispatcher dispatcher{pool};
-  std::shared_ptr<Core> core;
-  std::shared_ptr<WakeReceiver> wake;
 };
 
 }  // namespace

@@ -11,6 +11,8 @@ TestCore::TestCore() {
   fx.notifier = &notifier;
   fx.clipboard = &clipboard;
   fx.user_dirs = &user_dirs;
+  fx.shortcuts = &shortcuts;
+  fx.autostart = &autostart;
   auto built = build_core(dir / "config", dir / "data", fx);
   if (!built) throw std::runtime_error(built.error());
   setup = std::move(*built);

@@ -1,7 +1,7 @@
 #pragma once
 // A Core built as the set-up step builds it, in a temporary folder, with recording fakes for
-// every facility: the clock stands still until moved, events, notifications and the clipboard
-// are recorded, Documents is a folder inside the temporary one.
+// every facility: the clock stands still until moved, events, notifications, the clipboard,
+// hotkeys and autostart are recorded, Documents is a folder inside the temporary one.
 
 #include <memory>
 #include <string>
@@ -35,6 +35,8 @@ class TestCore {
   RecordingNotifier notifier;
   MemoryClipboard clipboard;
   FixedUserDirs user_dirs{dir / "Documents"};
+  FakeShortcuts shortcuts;
+  FakeAutostart autostart;
   CoreSetup setup;
 };
 

@@ -133,9 +133,13 @@ Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind,
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {
   Statement st(store, kListItems);
   if (!st.ok() || !st.bind(1, kind)) return Error{store.error()};
+  return collect_items(st);
+}
+
+std::vector<Item> collect_items(Statement& statement) {
   std::vector<Item> items;
-  while (st.step() == SQLITE_ROW)
-    if (auto item = item_from_row(st.get())) items.push_back(std::move(*item));
+  while (statement.step() == SQLITE_ROW)
+    if (auto item = item_from_row(statement.get())) items.push_back(std::move(*item));
   return items;
 }
 

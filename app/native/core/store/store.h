@@ -62,6 +62,9 @@ Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind,
                       const Json& data, bool deleted, const std::string& device);
 // A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
+// Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that
+// cannot be converted are left out, and a failing step ends the list with what was read.
+std::vector<Item> collect_items(Statement& statement);
 // The kind's live items, newest first.
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind);
 std::int64_t count_pending(Store& store);

@@ -38,10 +38,7 @@ class Reused {
 Result<std::vector<Item>> select_dirty_items(Store& store) {
   Statement st(store, kSelectDirty);
   if (!st.ok()) return Error{store.error()};
-  std::vector<Item> items;
-  while (st.step() == SQLITE_ROW)
-    if (auto item = item_from_row(st.get())) items.push_back(std::move(*item));
-  return items;
+  return collect_items(st);
 }
 
 std::int64_t read_cursor(Store& store) {
