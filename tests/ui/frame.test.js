@@ -266,3 +266,57 @@ test('the example buttons fill the query and search', async () => {
   assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
   await page.close();
 });
+
+test('the keys keep working after a click, a redraw or Tab', async () => {
+  const items = [1, 2, 3].map((i) => reminder('r' + i, 'rappel ' + i, NOW + i * 3600000));
+  const page = await openShown({ items });
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  // Tab stays on the query box: the rows answer the arrows, Enter runs the selected one.
+  await page.keyboard.type('> mes');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'q');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.equal(await ui.view(page), 'reminders');
+
+  // A click on a row finishes it; the arrows, Escape and a second Escape still answer.
+  await page.click('#body .row');
+  await settle(page);
+  assert.deepEqual(await ui.titles(page), ['rappel 2', 'rappel 3']);
+  assert.equal(await focused(), 'q');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await ui.selected(page), 'rappel 3', 'the row redrawn under the resting mouse does not take the selection');
+  const [x, y] = await page.$eval('#body .row', (e) => { const r = e.getBoundingClientRect(); return [r.x + 30, r.y + 10]; });
+  await page.mouse.move(x, y);
+  assert.equal(await ui.selected(page), 'rappel 2', 'moving the mouse selects');
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'main');
+  await page.keyboard.press('Escape');
+  assert.equal((await ui.calls(page, 'hide_bar')).length, 1);
+
+  // A click outside any field leaves the keys where they were.
+  await ui.show(page);
+  await page.click('.foot');
+  await page.keyboard.type('abc');
+  assert.equal(await page.inputValue('#q'), 'abc');
+  await page.evaluate(() => document.activeElement.blur()); // keys that reach no field go to the box
+  await page.keyboard.type('d');
+  assert.equal(await page.inputValue('#q'), 'abcd');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.inputValue('#q'), '');
+
+  // In the create view a theme button keeps the name field, Tab goes from field to field.
+  await page.fill('#q', '> nouvelle note');
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(40);
+  await page.click('[data-theme="Perso"]');
+  assert.equal(await focused(), 'c-name');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'c-theme');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'c-name');
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'pick');
+  assert.equal(await focused(), 'q');
+  await page.close();
+});

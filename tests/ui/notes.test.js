@@ -170,3 +170,23 @@ test('splitLabel', async () => {
   for (const [label, want] of cases) assert.deepEqual(await page.evaluate((l) => splitLabel(l), label), want, label);
   await page.close();
 });
+
+test('what is typed in the create view survives clicks on a type or a theme', async () => {
+  const page = await openShown();
+  await page.keyboard.type('> nouvelle note');
+  await page.keyboard.press('Enter');
+  await page.fill('#c-name', 'Valise');
+  await page.fill('#c-theme', 'Voyage');
+  await page.click('[data-kind="text"]');
+  await page.click('[data-theme="Perso"]');
+  assert.deepEqual([await page.inputValue('#c-name'), await page.inputValue('#c-theme')], ['Valise', 'Voyage']);
+  await page.press('#c-name', 'Enter');
+  await settle(page);
+  assert.deepEqual((await puts(page))[0].data, { theme: 'Voyage', title: 'Valise', kind: 'text', body: '', pinned: false, touched: NOW });
+  // Opening the view again starts with an empty new theme.
+  await ui.show(page);
+  await page.keyboard.type('> nouvelle note');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.inputValue('#c-theme'), '');
+  await page.close();
+});

@@ -113,3 +113,47 @@ test('a refused write creates nothing and leaves the view', async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a row that writes runs once until it has answered, and again after', async () => {
+  const page = await openShown({ hold: ['item_put'] });
+  const answerAll = () => page.evaluate(() => { while (__bridge.held.length) __bridge.held.shift().resolve(null); });
+  // A double Enter on "Créer un rappel" writes one reminder.
+  await page.keyboard.type('demain 9h appeler le garage');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await ui.selected(page), 'Créer un rappel');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  assert.equal((await ui.calls(page, 'item_put')).length, 1);
+  // A double click on the timer row starts one timer.
+  await ui.show(page);
+  await page.keyboard.type('> minuteur 5');
+  await page.dblclick('#body .row');
+  assert.equal((await ui.calls(page, 'item_put')).length, 2);
+  // Once answered (here refused), the row runs again.
+  await page.evaluate(() => { while (__bridge.held.length) __bridge.held.shift().reject('base locale : disque plein'); });
+  await settle(page);
+  await page.keyboard.press('Enter');
+  assert.equal((await ui.calls(page, 'item_put')).length, 3);
+  await answerAll();
+  await settle(page);
+  assert.equal(await ui.text(page, '#body h2'), 'Minuteur lancé : 5 min');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a due time beyond what a date holds gives no reminder or timer row', async () => {
+  const page = await openShown();
+  await page.keyboard.type('dans 99999999999 heures x');
+  assert.ok(!(await ui.titles(page)).includes('Créer un rappel'));
+  assert.equal(await page.evaluate(() => parseWhen('dans 99999999999 heures x').due), null);
+  await page.fill('#q', '> min 99999999999999999999');
+  assert.deepEqual(await ui.titles(page), []);
+  // Long delays that a date still holds keep their rows.
+  await page.fill('#q', 'dans 2000000000 heures x');
+  assert.equal(await page.evaluate(() => parseWhen('dans 2000000000 heures x').due), NOW + 2e9 * 3600000);
+  assert.ok((await ui.titles(page)).includes('Créer un rappel'));
+  await page.fill('#q', '> min 99999999999');
+  assert.deepEqual(await ui.titles(page), ['Minuteur 99999999999 min']);
+  assert.doesNotMatch(await ui.text(page, '#body'), /NaN|undefined/);
+  await page.close();
+});

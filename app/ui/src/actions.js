@@ -20,11 +20,15 @@ export function actionRows(t) {
   const when = parseWhen(t);
   const link = LINK_RE.test(t);
   const url = link ? (/^www\./i.test(t) ? 'https://' + t : t) : webSearchUrl(t);
+  // A due time past the last date gives no reminder row.
+  const reminder = when.due === null ? [] : [
+    { title: 'Créer un rappel', sub: '« ' + short(when.text, 40) + ' » · ' + fmtWhen(when.due), ic: 'bell', hint: 'Créer',
+      run: () => createReminder(t) },
+  ];
   return [
     { title: 'Enregistrer dans Notes', sub: 'Choisir ensuite la note ou le thème', ic: 'note', hint: 'Choisir',
       run: () => go('pick', { pickMode: 'save', idea: t, filter: '' }) },
-    { title: 'Créer un rappel', sub: '« ' + short(when.text, 40) + ' » · ' + fmtWhen(when.due), ic: 'bell', hint: 'Créer',
-      run: () => createReminder(t) },
+    ...reminder,
     { title: 'Envoyer sur le téléphone', sub: 'Arrivera en notification sur le téléphone', ic: 'phone', hint: 'Envoyer',
       run: () => sendToPhone(t, '« ' + s + ' » · il arrivera quand l’appli Android sera prête') },
     { title: 'Copier dans le presse-papiers partagé', sub: 'Collable ici, et bientôt sur Linux et le téléphone', ic: 'copy', hint: 'Copier',

@@ -4,10 +4,17 @@ import { invoke } from './bridge.js';
 import { openCreate } from './create-view.js';
 import { q } from './dom.js';
 import { go, render } from './frame.js';
-import { startTimer } from './reminders.js';
+import { startTimer, timerDue } from './reminders.js';
 import { S, syncWord } from './state.js';
 import { matchText, short, str } from './text.js';
 import { finish } from './visibility.js';
+
+// The timer's row: with minutes, or asking for them; none for a delay past the last date.
+function timerRow(num) {
+  if (!num) return { title: 'Minuteur', sub: 'Tape par exemple : > minuteur 25', ic: 'clock', key: 'minuteur', run: askTimerMinutes };
+  if (timerDue(num) === null) return null;
+  return { title: 'Minuteur ' + num + ' min', sub: 'Notification dans ' + num + ' minutes', ic: 'clock', key: 'minuteur', run: () => startTimer(num) };
+}
 
 function commandList(num) {
   const count = S.settingsView ? Number(S.settingsView.index_count || 0).toLocaleString('fr-FR') : '…';
@@ -16,9 +23,7 @@ function commandList(num) {
       run: () => go('pick', { pickMode: 'open', filter: '' }) },
     { title: 'Nouvelle note', sub: 'Texte libre ou liste à cocher', ic: 'plus', run: () => openCreate('') },
     { title: 'Mes rappels', sub: 'Voir et terminer les rappels', ic: 'bell', run: () => go('reminders') },
-    num
-      ? { title: 'Minuteur ' + num + ' min', sub: 'Notification dans ' + num + ' minutes', ic: 'clock', key: 'minuteur', run: () => startTimer(num) }
-      : { title: 'Minuteur', sub: 'Tape par exemple : > minuteur 25', ic: 'clock', key: 'minuteur', run: askTimerMinutes },
+    timerRow(num),
     { title: 'Envoyer le presse-papiers au téléphone', sub: 'Le texte copié partira vers ton téléphone', ic: 'phone', run: sendClipboard },
     { title: 'Synchroniser maintenant', sub: S.status ? str(S.status.message) : '', ic: 'sync',
       run: async () => {
@@ -40,7 +45,7 @@ export function commandRows(t) {
   const num = (c.match(/\d+/) || [])[0];
   const words = c.replace(/\d+/g, '').trim();
   return commandList(num)
-    .filter((cmd) => !words || matchText(words, cmd.title + ' ' + (cmd.key || '')))
+    .filter((cmd) => cmd && (!words || matchText(words, cmd.title + ' ' + (cmd.key || ''))))
     .map((cmd) => ({ ...cmd, hint: 'Lancer' }));
 }
 

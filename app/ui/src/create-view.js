@@ -1,6 +1,7 @@
 // The create view: a new note's name, theme and type; creating it opens it.
 import { $ } from './dom.js';
 import { back, go, render } from './frame.js';
+import { runOnce } from './list.js';
 import { svg } from './icons.js';
 import { addEntry, createNote, NOTE_PLACEHOLDER, NOTE_THEMES, noteLabel, splitLabel } from './notes.js';
 import { pushRecent } from './recents.js';
@@ -11,7 +12,7 @@ import { defineActions, defineView } from './views.js';
 
 export function openCreate(label) {
   const { theme, title } = splitLabel(label);
-  go('create', { newName: title, newTheme: theme || S.newTheme || 'Général', newKind: S.newKind || 'list' });
+  go('create', { newName: title, newTheme: theme || S.newTheme || 'Général', newKind: S.newKind || 'list', newThemeText: '' });
   setTimeout(() => {
     const name = $('c-name');
     if (name) { name.focus(); name.select(); }
@@ -34,15 +35,17 @@ function createHtml() {
     idea + '<label for="c-name">Nom</label>' +
     '<input id="c-name" class="field big" autocomplete="off" placeholder="Ex. Courses, Idées de vacances…" value="' + esc(S.newName) + '">' +
     '<label>Thème</label><div class="c-themes">' + themes +
-    '<input id="c-theme" class="field small" autocomplete="off" placeholder="+ Nouveau thème"></div>' +
+    '<input id="c-theme" class="field small" autocomplete="off" placeholder="+ Nouveau thème" value="' + esc(S.newThemeText) + '"></div>' +
     '<label>Type de note</label><div class="c-kinds">' + kinds + '</div>' +
     '<div class="c-foot"><button class="btn primary" data-act="create">Créer la note</button></div></div>';
 }
 
-// A redraw of the create view must not lose the name being typed.
-function keepCreateName() {
+// A redraw of the create view must not lose what is being typed in its fields.
+function keepCreateFields() {
   const name = $('c-name');
+  const theme = $('c-theme');
   if (name) S.newName = name.value;
+  if (theme) S.newThemeText = theme.value;
 }
 
 async function doCreate() {
@@ -56,12 +59,15 @@ async function doCreate() {
   go('note', { noteId: note.id, pickMode: 'open' });
 }
 
+// A failed creation leaves the view open; a second Enter or click meanwhile creates nothing more.
+const create = () => runOnce('create', doCreate).catch(() => {});
+
 // Enter and Escape in the view's own fields.
 function fieldKeydown(e) {
   if (!e.target.matches('#c-name, #c-theme')) return;
   if (e.key === 'Enter') {
     e.preventDefault();
-    doCreate().catch(() => {});
+    create();
   } else if (e.key === 'Escape') {
     e.preventDefault();
     back();
@@ -72,7 +78,7 @@ defineView('create', {
   chip: 'Notes ›',
   placeholder: NOTE_PLACEHOLDER,
   html: createHtml,
-  keep: keepCreateName,
+  keep: keepCreateFields,
   hint: 'Choisis un nom, un thème et le type · Entrée crée la note',
   back: () => go('pick', { filter: '' }),
   input: queryFromView,
@@ -83,5 +89,5 @@ defineView('create', {
 defineActions({
   theme: (el) => { S.newTheme = el.dataset.theme; render(); },
   kind: (el) => { S.newKind = el.dataset.kind; render(); $('c-name').focus(); },
-  create: () => doCreate().catch(() => {}),
+  create,
 });

@@ -2,7 +2,7 @@
 // chip and context line, the footer's hints and sync status, the window's height, and the done
 // and welcome panels.
 import { bridge, win } from './bridge.js';
-import { $, q } from './dom.js';
+import { $, focusKeys, isField, q } from './dom.js';
 import { loadIcons, svg } from './icons.js';
 import { loadItems, S } from './state.js';
 import { esc, str } from './text.js';
@@ -97,6 +97,28 @@ defineView('done', { html: doneHtml, quiet: true });
 defineView('welcome', { html: welcomeHtml });
 defineActions({ back, start: () => go('main', { query: '' }) });
 
+// The view's body drawn again: the field that had the keys keeps them (the body's fields are new
+// elements afterwards, found again by their id), and a form drawn again keeps its scroll (a
+// result list scrolls to its selected row instead).
+let drawnView = '';
+function redrawBody(html) {
+  const body = $('body');
+  const active = document.activeElement;
+  const kept = isField(active) && body.contains(active) && active.id ? active : null;
+  const first = body.firstElementChild;
+  const scroll = drawnView === S.view && first && first.id !== 'list' ? first.scrollTop : 0;
+  body.innerHTML = html;
+  drawnView = S.view;
+  if (scroll && body.firstElementChild) body.firstElementChild.scrollTop = scroll;
+  const again = kept && $(kept.id);
+  if (again) {
+    again.focus();
+    if (typeof kept.selectionStart === 'number') again.setSelectionRange(kept.selectionStart, kept.selectionEnd, kept.selectionDirection);
+  } else if (!isField(document.activeElement)) {
+    focusKeys();
+  }
+}
+
 // The whole panel, drawn again from S.
 export function render() {
   const view = currentView();
@@ -110,7 +132,7 @@ export function render() {
   ctx.innerHTML = ctx.hidden ? '' : ctxHtml(view.ctx());
   if (view.keep) view.keep();
   S.flat = [];
-  $('body').innerHTML = view.html ? view.html() : '';
+  redrawBody(view.html ? view.html() : '');
   $('hints').innerHTML = '<span class="ver">V2.3</span>' + esc(hintText(view));
   renderStatus();
   const selected = $('body').querySelector('.row.sel');

@@ -1,6 +1,6 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
 import { invoke } from './bridge.js';
-import { $, q } from './dom.js';
+import { $, focusKeys, isField, panelFields, q } from './dom.js';
 import { back, render } from './frame.js';
 import { runRow, selectRow } from './list.js';
 import { onQuery } from './results.js';
@@ -69,15 +69,52 @@ function onClick(e) {
   }
 }
 
-function onMouseover(e) {
+// Moving the mouse over a row selects it. A row that a redraw puts under the resting mouse is
+// not selected: the engine reports that as a move too, and it would undo the arrows' choice.
+let mouseAt = '';
+function onMousemove(e) {
+  const at = e.screenX + ',' + e.screenY;
+  if (at === mouseAt) return;
+  mouseAt = at;
   const row = e.target.closest('.row[data-i]');
   if (row && Number(row.dataset.i) !== S.sel) selectRow(Number(row.dataset.i));
+}
+
+// A click leaves the keys with the field that has them: only fields, and text the style sheet
+// lets the user select, take the focus from the mouse (a clicked row or button would otherwise
+// hold it, and the arrows, Enter and Escape would reach nothing).
+function onMousedown(e) {
+  if (isField(e.target) || getComputedStyle(e.target).userSelect !== 'none') return;
+  e.preventDefault();
+}
+
+// Tab goes from field to field of the panel, never to its buttons.
+function moveFocus(step) {
+  const fields = panelFields();
+  if (!fields.length) return;
+  const at = fields.indexOf(document.activeElement);
+  const next = fields[at < 0 ? 0 : (at + step + fields.length) % fields.length];
+  next.focus();
+  if (next.tagName === 'INPUT') next.select();
+}
+
+// Keys that reach no field (after a click on selectable text, say) go to the query box.
+function onDocumentKeydown(e) {
+  if (e.key === 'Tab') {
+    e.preventDefault();
+    moveFocus(e.shiftKey ? -1 : 1);
+  } else if (!isField(e.target)) {
+    focusKeys();
+    onKeydown(e);
+  }
 }
 
 export function installKeys() {
   q.addEventListener('input', onInput);
   q.addEventListener('keydown', onKeydown);
+  document.addEventListener('keydown', onDocumentKeydown);
+  document.addEventListener('mousedown', onMousedown);
   $('body').addEventListener('keydown', onFieldKeydown);
   $('bar').addEventListener('click', onClick);
-  $('body').addEventListener('mouseover', onMouseover);
+  $('body').addEventListener('mousemove', onMousemove);
 }

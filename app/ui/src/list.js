@@ -45,5 +45,22 @@ export function selectRow(i) {
   for (const el of $('body').querySelectorAll('.row')) el.classList.toggle('sel', Number(el.dataset.i) === i);
 }
 
+// Actions under way, by what names them. A second Enter or click on the same thing before the
+// first has answered (a double Enter on "Créer un rappel") is dropped instead of writing twice.
+const RUNNING = new Set();
+
+export async function runOnce(key, action) {
+  if (RUNNING.has(key)) return;
+  RUNNING.add(key);
+  try {
+    await action();
+  } finally {
+    RUNNING.delete(key);
+  }
+}
+
+// A row is named by its view and texts: the redraws in between build new row objects.
+const rowKey = (row) => [S.view, row.title, row.sub].join('\n');
+
 // A row's run may fail (a refused command); the view then stays as it was.
-export const runRow = (row) => Promise.resolve().then(() => row.run && row.run()).catch(() => {});
+export const runRow = (row) => runOnce(rowKey(row), () => row.run && row.run()).catch(() => {});

@@ -5,7 +5,7 @@ import { go, render } from './frame.js';
 import { listBodyHtml, runRow } from './list.js';
 import { loadItems, putItem, S } from './state.js';
 import { short, str } from './text.js';
-import { fmtWhen, parseWhen } from './time.js';
+import { fmtWhen, parseWhen, validDue } from './time.js';
 import { defineView } from './views.js';
 import { finish } from './visibility.js';
 
@@ -16,8 +16,11 @@ export async function createReminder(t) {
   finish('Rappel créé pour ' + fmtWhen(due), '« ' + short(text) + ' »');
 }
 
+// When a timer of n minutes started now would ring, or null past the last date.
+export const timerDue = (n) => validDue(Date.now() + Number(n) * 60000);
+
 export async function startTimer(n) {
-  await putItem('reminder', { text: 'Minuteur de ' + n + ' min terminé', due_at: Date.now() + Number(n) * 60000, done: false, timer: true });
+  await putItem('reminder', { text: 'Minuteur de ' + n + ' min terminé', due_at: timerDue(n), done: false, timer: true });
   await loadItems();
   finish('Minuteur lancé : ' + n + ' min', 'Tu recevras une notification Windows');
 }

@@ -9,7 +9,7 @@ export const S = {
   view: 'main', query: '', filter: '', sel: 0, idea: '', pickMode: 'save', noteId: null,
   files: [], filesFor: null, notes: [], entries: [], reminders: [],
   settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [],
-  noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '',
+  noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '', newThemeText: '',
 };
 
 // Items whose data is not an object (unreadable on the native side) are not shown.

@@ -19,6 +19,11 @@ function plusDays(date, k) {
 }
 const tomorrowAt9 = (now) => plusDays(now, 1).setHours(9, 0, 0, 0);
 
+// A due time the calendar can hold, else null: "dans 99999999999 heures" lies past the last
+// date and could be neither shown nor stored.
+const LAST_DATE = 8.64e15;
+export const validDue = (ms) => (Number.isFinite(ms) && Math.abs(ms) <= LAST_DATE ? ms : null);
+
 export function parseWhen(text) {
   const now = Date.now();
   let t = ' ' + text + ' ';
@@ -26,7 +31,8 @@ export function parseWhen(text) {
   const rel = RELATIVE_RE.exec(t);
   if (rel) {
     const unit = /^h/i.test(rel[2]) ? 3600000 : 60000;
-    due = now + Number(rel[1]) * unit;
+    due = validDue(now + Number(rel[1]) * unit);
+    if (due === null) return { due, text: str(text).trim() };
     t = dropMatch(t, rel);
   } else {
     let day = null;

@@ -85,10 +85,11 @@ function envFor(home, port) {
 const RECORDER = `
 window.__rec = { events: [], focus: [], keys: [], errors: [] };
 document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
-// Errors thrown by the page's own files. (The engine also reports a resize observed within its
-// own notification, which is not one, and opaque "Script error." events of injected scripts.)
+// Errors of the page's own files, the engine's own reports about the page included (such as
+// "ResizeObserver loop limit exceeded", which names index.html); opaque "Script error." events
+// of injected scripts are left out.
 window.addEventListener('error', (e) => {
-  if (String(e.filename).startsWith('oskelt://bar/') && !/^ResizeObserver loop/.test(e.message))
+  if (String(e.filename).startsWith('oskelt://bar/'))
     __rec.errors.push(e.message + ' at ' + e.filename + ':' + e.lineno);
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
