@@ -1,66 +1,107 @@
 #!/usr/bin/env node
-// Keystroke-to-redraw time of the bar's page in Chromium with a large store:
-// 500 notes, 2,000 checklist entries and 8 file hits on every text.
-// Prints the median and 95th percentile per case. Not a test: it asserts nothing.
+// Redraw time of the bar's page in Chromium with a large store (500 notes, 2,000 checklist
+// entries, 200 reminders, 8 file hits on every text): for each view, the time from one user
+// action (a keystroke, an arrow, a click) to the redrawn and laid-out panel. Prints per view the
+// median and 95th percentile beside the goal, the page's CPU time per action (which the load of
+// the machine does not stretch as it stretches the wall-clock times) and the machine's load.
+// Not a test: it asserts nothing.
 // Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
 // of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
 'use strict';
-const { serve, launchBrowser, exposePage } = require('../../tests/ui/harness');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+const { serve, launchBrowser, exposePage } = require('../../tests/ui/harness');
+const { makeStore, hits, hitsWithIcons, icons } = require('./store');
+const { renderers, cpuMs } = require('./cpu');
 
 const ROUNDS = Number(process.argv[2]) || 5;
-const { makeStore, hits } = require('./store');
+const GOAL_P95_MS = 8;
 
 const TEXTS = ['rapport annuel', 'lait', 'courses bio', 'demain 9h appeler le garage', 'facture 2024', '12*7+3'];
+// Every text typed letter by letter, as the query box holds it after each keystroke.
+const TYPED = TEXTS.flatMap((t) => Array.from(t, (_, n) => t.slice(0, n + 1)));
 
-// In the page: type each text character by character; time input event -> redraw and layout.
-async function measure(page, view) {
-  return page.evaluate(({ texts, rounds, view, hits }) => {
-    const q = document.getElementById('q');
-    const bar = document.getElementById('bar');
-    const times = [];
-    for (let r = 0; r < rounds; r++) {
-      for (const text of texts) {
-        for (let n = 1; n <= text.length; n++) {
-          const typed = text.slice(0, n);
-          if (view === 'main') { S.files = hits; S.filesFor = typed.trim(); }
-          const t0 = performance.now();
-          q.value = typed;
-          q.dispatchEvent(new Event('input'));
-          void bar.offsetHeight; // include style and layout of the new list
-          times.push(performance.now() - t0);
-        }
-      }
-    }
-    return times;
-  }, { texts: TEXTS, rounds: ROUNDS, view, hits });
+// The views measured. `open` shows the view and `step` does its i-th user action; both run in the
+// page (the page's functions and S are globals there) and get `data`. `steps` actions are timed
+// per round.
+// A new view adds its line here.
+const typeInto = (i, d) => {
+  const q = document.getElementById('q');
+  q.value = d.typed[i % d.typed.length];
+  if (d.hits) { S.files = d.hits; S.filesFor = q.value.trim(); } // the search has answered
+  q.dispatchEvent(new Event('input'));
+};
+const VIEWS = [
+  { name: 'main', action: 'typing, 8 file hits', open: () => go('main', { query: '' }), step: typeInto,
+    data: { typed: TYPED, hits }, steps: TYPED.length },
+  { name: 'main', action: 'typing, 8 hits with icons', open: () => go('main', { query: '' }), step: typeInto,
+    data: { typed: TYPED, hits: hitsWithIcons }, steps: TYPED.length },
+  { name: 'pick', action: 'typing the filter, 500 notes', open: () => go('pick', { pickMode: 'open', filter: '' }),
+    step: typeInto, data: { typed: TYPED }, steps: TYPED.length },
+  { name: 'create', action: 'choosing a theme or a type', open: () => openCreate(''),
+    step: (i) => {
+      const choices = document.querySelectorAll('[data-act="theme"], [data-act="kind"]');
+      choices[i % choices.length].click();
+    }, steps: 60 },
+  { name: 'reminders', action: 'arrow down, 200 reminders', open: () => go('reminders'),
+    step: () => document.getElementById('q').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true })),
+    steps: 60 },
+];
+
+// In the page: the view's actions one after the other, each timed up to the laid-out panel.
+function timeSteps({ step, steps, data }) {
+  const act = (0, eval)('(' + step + ')');
+  const bar = document.getElementById('bar');
+  const times = [];
+  for (let i = 0; i < steps; i++) {
+    const t0 = performance.now();
+    act(i, data);
+    void bar.offsetHeight;
+    times.push(performance.now() - t0);
+  }
+  return times;
 }
 
-const stats = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
+async function measure(page, pids, view, rounds) {
+  await page.evaluate(view.open, view.data || {});
+  const args = { step: view.step.toString(), steps: view.steps * rounds, data: view.data || {} };
+  const cpu0 = cpuMs(pids);
+  const times = await page.evaluate(timeSteps, args);
+  return { times, cpuPerStep: (cpuMs(pids) - cpu0) / times.length };
+}
+
+const ms = (x) => x.toFixed(2).padStart(6) + ' ms';
+function report(view, { times, cpuPerStep }) {
+  const s = [...times].sort((a, b) => a - b);
   const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} keystrokes)`;
-};
+  const p95 = at(0.95);
+  console.log(`${view.name.padEnd(10)} ${view.action.padEnd(29)} median ${ms(at(0.5))}  p95 ${ms(p95)}` +
+    `  (goal p95 ≤ ${GOAL_P95_MS} ms: ${(p95 / GOAL_P95_MS).toFixed(2)}×)  max ${ms(s.at(-1))}` +
+    `  page CPU ${ms(cpuPerStep)} per action  (${s.length} actions)`);
+}
+
+const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
 
 (async () => {
+  console.log(`machine: ${os.cpus().length} cores, load ${load()} (1 / 5 / 15 min) at the start`);
   const server = await serve();
   const browser = await launchBrowser();
   const bridge = fs.readFileSync(path.resolve(__dirname, '../../tests/ui/bridge.js'), 'utf8');
   const page = await browser.newPage({ viewport: { width: 780, height: 900 } });
   const settingsView = { settings: { token: 't', hotkey: 'Alt+Space', device_name: 'PC', theme: { mode: 'dark' } }, index_count: 1 };
   await page.addInitScript((cfg) => { window.__bridgeConfig = cfg; },
-    { items: makeStore(), settingsView, status: { state: 'ok', message: '', last_ok: 1, pending: 0 }, hold: ['search_files', 'file_icon'] });
+    { items: makeStore(), settingsView, status: { state: 'ok', message: '', last_ok: 1, pending: 0 }, icons, hold: ['search_files'] });
   await page.addInitScript({ content: bridge });
   await page.goto('http://127.0.0.1:' + server.address().port + '/index.html');
   await exposePage(page);
   await page.evaluate(() => __bridge.emit('bar-show', 'main'));
-  await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000);
+  await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000 && S.reminders.length === 200);
+  const pids = renderers(process.pid);
 
-  await measure(page, 'main'); // warm-up
-  console.log('main view, 8 file hits:', stats(await measure(page, 'main')));
-  await page.evaluate(() => go('pick', { pickMode: 'open', filter: '' }));
-  console.log('pick view, 500 notes:  ', stats(await measure(page, 'pick')));
+  for (const view of VIEWS) await measure(page, pids, view, 1); // warm-up
+  for (const view of VIEWS) report(view, await measure(page, pids, view, ROUNDS));
+  console.log(`load ${load()} at the end`);
   await browser.close();
   server.close();
 })();

@@ -1,5 +1,6 @@
-// The large store the page benchmark types against (deterministic).
+// The large store the page benchmark works against (deterministic).
 'use strict';
+const zlib = require('node:zlib');
 
 const WORDS = ('rapport facture courses lait pain projet réunion budget vacances école garage voiture ' +
   'médecin anniversaire cadeau livre film musique sport jardin cuisine recette café thé banque impôts ' +
@@ -21,6 +22,11 @@ function makeStore() {
     items.push({ kind: 'entry', id: 'e' + i, updated_at: 5000 - i, deleted: false,
       data: { note: 'n' + (2 * rand(250) + 1), text: words(3 + rand(4)), created_at: i, done: rand(3) === 0 } });
   }
+  const now = Date.now();
+  for (let i = 0; i < 200; i++) {
+    items.push({ kind: 'reminder', id: 'r' + i, updated_at: 3000 - i, deleted: false,
+      data: { text: words(3 + rand(4)), due_at: now + (1 + rand(20000)) * 60000, done: false, ...(i % 10 === 0 ? { timer: true } : {}) } });
+  }
   return items;
 }
 
@@ -30,4 +36,45 @@ const hits = Array.from({ length: 8 }, (_, i) => ({
   idx: [0, 1, 2], related: i === 3 ? 'récent' : null, mtime: 1700000000,
 }));
 
-module.exports = { makeStore, hits };
+// A 32 × 32 picture as a PNG data URL, what file_icon answers for a file (different colours
+// per path, so that the page holds several distinct pictures).
+function iconPng(seed) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const size = 32;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(size, 0);
+  header.writeUInt32BE(size, 4);
+  header.set([8, 6, 0, 0, 0], 8); // 8 bits per channel, RGBA
+  const rows = Buffer.alloc(size * (1 + size * 4));
+  for (let y = 0; y < size; y++) {
+    for (let x = 0; x < size; x++) {
+      rows.set([(x * 8 + seed * 40) & 255, (y * 8) & 255, (seed * 90) & 255, 255], y * (1 + size * 4) + 1 + x * 4);
+    }
+  }
+  const png = Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+  return 'data:image/png;base64,' + png.toString('base64');
+}
+
+// The same hits under other paths, whose real icons file_icon gives.
+const hitsWithIcons = hits.map((h, i) => ({ ...h, path: '/home/u/icon' + i }));
+const icons = Object.fromEntries(hitsWithIcons.map((h, i) => [h.path, iconPng(i)]));
+
+module.exports = { makeStore, hits, hitsWithIcons, icons };

@@ -246,3 +246,36 @@ test('markup in notes, file hits, settings and native texts is shown as text', a
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a long list draws its first rows, the rest as it scrolls; the arrows reach every row', async () => {
+  const many = Array.from({ length: 60 }, (_, i) => note('m' + i, { title: 'Lait ' + i }));
+  const page = await openShown({ items: many });
+  await page.keyboard.type('lait');
+  const drawn = () => page.$$eval('#body .row', (els) => els.length);
+  assert.equal(await page.evaluate(() => S.flat.length), 65, 'all 60 notes and the 5 actions are listed');
+  const first = await drawn();
+  assert.ok(first >= 8 && first < 65, `${first} rows drawn at first`);
+  // Arrow up from the first row wraps to the last one, drawn and scrolled into view.
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await ui.selected(page), 'Rechercher sur le web');
+  assert.equal(await drawn(), 65);
+  const inView = await page.$eval('#body .row.sel', (row) => {
+    const r = row.getBoundingClientRect();
+    const l = document.getElementById('list').getBoundingClientRect();
+    return r.top >= l.top && r.bottom <= l.bottom;
+  });
+  assert.equal(inView, true);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#body .row.sel').length), 1);
+
+  // Scrolling down draws the next rows until all are there.
+  await page.fill('#q', 'lait ');
+  assert.ok((await drawn()) < 65);
+  await page.waitForFunction(() => {
+    const list = document.getElementById('list');
+    list.scrollTop = list.scrollHeight; // each scroll near the end draws more
+    return list.querySelectorAll('.row').length === 65;
+  }, null, { polling: 20 });
+  const numbers = await page.$$eval('#body .row', (els) => els.map((e) => Number(e.dataset.i)));
+  assert.deepEqual(numbers, Array.from({ length: 65 }, (_, i) => i), 'every row once, in order');
+  await page.close();
+});

@@ -3,6 +3,18 @@ export const $ = (id) => document.getElementById(id);
 // The query box, which has the keyboard whenever no field of a view has it.
 export const q = $('q');
 
+// The top row and the footer are set at every redraw, mostly to what they hold already: only a
+// change is written, so that an unchanged part of the panel costs no new layout.
+export function setProp(el, name, value) {
+  if (el[name] !== value) el[name] = value;
+}
+const DRAWN_HTML = new WeakMap();
+export function setHtml(el, html) {
+  if (DRAWN_HTML.get(el) === html) return;
+  el.innerHTML = html;
+  DRAWN_HTML.set(el, html);
+}
+
 // Elements that take typed keys themselves: text fields, text areas, lists, the form's boxes.
 export const isField = (el) => !!el && el.nodeType === 1 && (el.matches('input, textarea, select') || el.isContentEditable);
 

@@ -2,7 +2,7 @@
 // chip and context line, the footer's hints and sync status, the window's height, and the done
 // and welcome panels.
 import { bridge, win } from './bridge.js';
-import { $, focusKeys, isField, q } from './dom.js';
+import { $, focusKeys, isField, q, setHtml, setProp } from './dom.js';
 import { loadIcons, svg } from './icons.js';
 import { loadItems, S } from './state.js';
 import { esc, str } from './text.js';
@@ -50,9 +50,9 @@ export function renderStatus() {
   const st = S.status;
   const el = $('status');
   const state = st && ['ok', 'local', 'error'].includes(st.state) ? ' ' + st.state : '';
-  el.className = 'status' + state;
-  el.title = st ? str(st.message) : '';
-  $('status-t').textContent = statusText(st);
+  setProp(el, 'className', 'status' + state);
+  setProp(el, 'title', st ? str(st.message) : '');
+  setProp($('status-t'), 'textContent', statusText(st));
 }
 
 export function fit() {
@@ -75,6 +75,11 @@ function hintText(view) {
       : '↑ ↓ naviguer · Entrée ouvrir · Ctrl+Entrée dossier · Échap fermer';
   }
   return '↑ ↓ naviguer · Entrée valider · Ctrl+D dicter · Échap ' + (S.view === 'main' ? 'fermer' : 'retour');
+}
+
+// The footer's hints alone (the arrows change the selected row without a redraw).
+export function renderHints() {
+  setHtml($('hints'), '<span class="ver">V2.3</span>' + esc(hintText(currentView())));
 }
 
 const ctxHtml = (label) => '<button class="btn" data-act="back">← Retour</button><span class="ctx-l">' + label + '</span>';
@@ -123,17 +128,17 @@ function redrawBody(html) {
 export function render() {
   const view = currentView();
   const chip = $('chip');
-  chip.hidden = !view.chip;
-  chip.textContent = view.chip || '';
-  q.placeholder = view.placeholder === undefined ? MAIN_PLACEHOLDER : viewText(view.placeholder);
-  q.style.visibility = view.hidesQuery ? 'hidden' : '';
+  setProp(chip, 'hidden', !view.chip);
+  setProp(chip, 'textContent', view.chip || '');
+  setProp(q, 'placeholder', view.placeholder === undefined ? MAIN_PLACEHOLDER : viewText(view.placeholder));
+  setProp(q.style, 'visibility', view.hidesQuery ? 'hidden' : '');
   const ctx = $('ctx');
-  ctx.hidden = !view.ctx;
-  ctx.innerHTML = ctx.hidden ? '' : ctxHtml(view.ctx());
+  setProp(ctx, 'hidden', !view.ctx);
+  setHtml(ctx, ctx.hidden ? '' : ctxHtml(view.ctx()));
   if (view.keep) view.keep();
   S.flat = [];
   redrawBody(view.html ? view.html() : '');
-  $('hints').innerHTML = '<span class="ver">V2.3</span>' + esc(hintText(view));
+  renderHints();
   renderStatus();
   const selected = $('body').querySelector('.row.sel');
   if (selected) selected.scrollIntoView({ block: 'nearest' });

@@ -32,7 +32,10 @@ function installIcons() {
   const rules = Object.keys(ICONS).map((key) => {
     const doc = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" ' +
       'stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">' + ICONS[key] + '</svg>';
-    return '.i-' + key + '{--glyph:url("data:image/svg+xml,' + encodeURIComponent(doc) + '")}';
+    // The picture itself in each rule (not through a variable, which every element would parse
+    // again), so that all rows share one parsed image per drawing.
+    const url = 'url("data:image/svg+xml,' + encodeURIComponent(doc) + '")';
+    return '.i-' + key + '{-webkit-mask-image:' + url + ';mask-image:' + url + '}';
   });
   const style = document.createElement('style');
   style.textContent = rules.join('\n');

@@ -1,8 +1,8 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
 import { invoke } from './bridge.js';
 import { $, focusKeys, isField, panelFields, q } from './dom.js';
-import { back, render } from './frame.js';
-import { runRow, selectRow } from './list.js';
+import { back, renderHints } from './frame.js';
+import { drawMore, moveSelection, runRow, selectRow } from './list.js';
 import { onQuery } from './results.js';
 import { S } from './state.js';
 import { ACTIONS, currentView } from './views.js';
@@ -31,8 +31,8 @@ function onKeydown(e) {
   const n = S.flat.length;
   if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && n) {
     e.preventDefault();
-    S.sel = (S.sel + (e.key === 'ArrowDown' ? 1 : n - 1)) % n;
-    render();
+    moveSelection((S.sel + (e.key === 'ArrowDown' ? 1 : n - 1)) % n);
+    renderHints(); // the hint follows the selected row (a file, an application)
   } else if (e.key === 'Enter') {
     e.preventDefault();
     onEnter(e.ctrlKey);
@@ -117,4 +117,6 @@ export function installKeys() {
   $('body').addEventListener('keydown', onFieldKeydown);
   $('bar').addEventListener('click', onClick);
   $('body').addEventListener('mousemove', onMousemove);
+  // Scrolling does not bubble: the list's scroll is caught on its way down.
+  $('body').addEventListener('scroll', (e) => { if (e.target.id === 'list') drawMore(e.target); }, true);
 }

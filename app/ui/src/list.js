@@ -1,7 +1,7 @@
 // The result list of the list views (main, pick, reminders): groups of rows, the selection, and
 // running a row's action.
 import { $ } from './dom.js';
-import { iconHtml } from './icons.js';
+import { iconHtml, loadIcons } from './icons.js';
 import { S } from './state.js';
 import { esc } from './text.js';
 import { currentView } from './views.js';
@@ -21,15 +21,54 @@ function rowHtml(row, i) {
     (row.hint ? '<span class="hint">' + esc(row.hint) + ' ↵</span>' : '') + '</div>';
 }
 
-function listHtml(groups) {
+// A first letter can match hundreds of notes, all of them listed: the list draws the rows it
+// shows and some more, and the rest as it is scrolled down (drawMore).
+const FIRST_ROWS = 10;
+const MORE_ROWS = 20;
+let parts = []; // the list's headers and rows, in order
+let drawn = 0; // how many of the parts are drawn
+let drawnRows = 0;
+
+function partsOf(groups) {
   const shown = S.view === 'main' ? groups.filter((g) => g.items.length) : groups;
+  const list = [];
   let i = 0;
-  let html = '<div class="list" id="list">';
   for (const g of shown) {
-    html += '<div class="gh">' + esc(g.title) + '</div>';
-    for (const row of g.items) html += rowHtml(row, i++);
+    list.push({ head: g.title });
+    for (const row of g.items) list.push({ row, i: i++ });
   }
-  return html + '</div>';
+  return list;
+}
+
+// The markup of the parts not drawn yet, up to the row numbered `end` (excluded); a header
+// comes with its first row.
+function partsHtml(end) {
+  let html = '';
+  for (; drawn < parts.length; drawn++) {
+    const p = parts[drawn];
+    const next = p.row ? p : parts[drawn + 1];
+    if (next && next.row && next.i >= end) break;
+    if (p.row) drawnRows++;
+    html += p.row ? rowHtml(p.row, p.i) : '<div class="gh">' + esc(p.head) + '</div>';
+  }
+  return html;
+}
+
+function listHtml(groups) {
+  parts = partsOf(groups);
+  drawn = 0;
+  drawnRows = 0;
+  return '<div class="list" id="list">' + partsHtml(Math.max(FIRST_ROWS, S.sel + 4)) + '</div>';
+}
+
+function drawUpTo(list, end) {
+  list.insertAdjacentHTML('beforeend', partsHtml(end));
+  loadIcons();
+}
+
+// The list scrolled: near its end, the next rows are drawn.
+export function drawMore(list) {
+  if (drawn < parts.length && list.scrollTop + list.clientHeight >= list.scrollHeight - 200) drawUpTo(list, drawnRows + MORE_ROWS);
 }
 
 // The body of a list view: its rows (S.flat, the selection kept within them), or emptyHtml.
@@ -42,7 +81,20 @@ export function listBodyHtml(emptyHtml) {
 
 export function selectRow(i) {
   S.sel = i;
-  for (const el of $('body').querySelectorAll('.row')) el.classList.toggle('sel', Number(el.dataset.i) === i);
+  const body = $('body');
+  for (const el of body.querySelectorAll('.row.sel')) el.classList.remove('sel');
+  const row = body.querySelector('.row[data-i="' + i + '"]');
+  if (row) row.classList.add('sel');
+  return row;
+}
+
+// The arrows' new selection: the rows stay as they are drawn (drawn further when the row is not
+// yet), only the selection moves, into view.
+export function moveSelection(i) {
+  const list = $('list');
+  if (list && i >= drawnRows) drawUpTo(list, i + 4);
+  const row = selectRow(i);
+  if (row) row.scrollIntoView({ block: 'nearest' });
 }
 
 // Actions under way, by what names them. A second Enter or click on the same thing before the

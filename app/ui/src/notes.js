@@ -36,8 +36,20 @@ function indexed() {
 export const noteById = (id) => indexed().byId.get(id);
 export const entriesOf = (id) => indexed().entriesBy.get(id) || [];
 
+// Word counts of the bodies, by body: every keystroke of a search lists the same notes again.
+const WORDS = new Map();
+function wordCount(body) {
+  let n = WORDS.get(body);
+  if (n === undefined) {
+    n = (body.match(/\S+/g) || []).length;
+    if (WORDS.size >= 5000) WORDS.clear();
+    WORDS.set(body, n);
+  }
+  return n;
+}
+
 export function noteInfo(note) {
-  if (noteKind(note) === 'text') return (str(note.data.body).match(/\S+/g) || []).length + ' mots';
+  if (noteKind(note) === 'text') return wordCount(str(note.data.body)) + ' mots';
   const list = entriesOf(note.id);
   return list.filter((e) => e.data.done === true).length + '/' + list.length + ' cochés';
 }

@@ -7,21 +7,31 @@ import { listBodyHtml } from './list.js';
 import { addEntry, isPinned, noteLabel, noteRow } from './notes.js';
 import { pushRecent } from './recents.js';
 import { S, syncWord } from './state.js';
-import { esc, matchText, short, str } from './text.js';
+import { esc, matcher, short, str } from './text.js';
 import { defineView } from './views.js';
 import { finish } from './visibility.js';
 
 const collator = new Intl.Collator();
 
+// The notes by theme and title, sorted again only when a new list of notes was loaded.
+let sorted = { notes: null, list: [] };
+function sortedNotes() {
+  if (sorted.notes !== S.notes) {
+    const list = [...S.notes].sort((a, b) =>
+      collator.compare(str(a.data.theme), str(b.data.theme)) || collator.compare(str(a.data.title), str(b.data.title)));
+    sorted = { notes: S.notes, list };
+  }
+  return sorted.list;
+}
+
 function pickGroups() {
   const f = S.filter.trim();
+  const matches = matcher(f);
   const save = S.pickMode === 'save';
-  const sorted = [...S.notes].sort((a, b) =>
-    collator.compare(str(a.data.theme), str(b.data.theme)) || collator.compare(str(a.data.title), str(b.data.title)));
   const pinned = [];
   const themes = new Map();
-  for (const n of sorted) {
-    if (f && !matchText(f, str(n.data.theme) + ' ' + str(n.data.title))) continue;
+  for (const n of sortedNotes()) {
+    if (f && !matches(str(n.data.theme) + ' ' + str(n.data.title))) continue;
     const row = noteRow(n, save ? 'Enregistrer' : 'Ouvrir', () => pickNote(n));
     const theme = str(n.data.theme) || 'Général';
     if (isPinned(n)) pinned.push(row);

@@ -13,7 +13,7 @@ import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './n
 import { pushRecent, recents } from './recents.js';
 import { upcomingRows } from './reminders.js';
 import { S } from './state.js';
-import { esc, matchText, str } from './text.js';
+import { esc, matcher, matchText, str } from './text.js';
 import { defineView } from './views.js';
 import { hide } from './visibility.js';
 
@@ -36,26 +36,27 @@ function openNoteFromSearch(note) {
 }
 
 // The first body line that matches by itself, without its heading marks.
-function bodyLineTitle(t, note) {
-  const line = str(note.data.body).split('\n').find((l) => matchText(t, l));
+function bodyLineTitle(matches, note) {
+  const line = str(note.data.body).split('\n').find(matches);
   return (line && line.replace(/^#+\s*/, '').trim()) || noteTitle(note);
 }
 
 function noteHits(t) {
+  const matches = matcher(t);
   const rows = [];
   const pinnedFirst = [...S.notes.filter(isPinned), ...S.notes.filter((n) => !isPinned(n))];
   for (const n of pinnedFirst) {
-    if (matchText(t, str(n.data.theme) + ' ' + str(n.data.title))) rows.push(noteRow(n, 'Ouvrir', () => openNoteFromSearch(n)));
+    if (matches(str(n.data.theme) + ' ' + str(n.data.title))) rows.push(noteRow(n, 'Ouvrir', () => openNoteFromSearch(n)));
   }
   for (const n of S.notes) {
     if (rows.length >= 6) break;
-    if (noteKind(n) !== 'text' || !matchText(t, n.data.body) || rows.some((r) => r.title === noteTitle(n))) continue;
-    rows.push({ title: bodyLineTitle(t, n), sub: 'Dans ' + noteLabel(n), ic: 'note', hint: 'Ouvrir', run: () => openNoteFromSearch(n) });
+    if (noteKind(n) !== 'text' || !matches(n.data.body) || rows.some((r) => r.title === noteTitle(n))) continue;
+    rows.push({ title: bodyLineTitle(matches, n), sub: 'Dans ' + noteLabel(n), ic: 'note', hint: 'Ouvrir', run: () => openNoteFromSearch(n) });
   }
   for (const e of S.entries) {
     if (rows.length >= 6) break;
     const n = noteById(e.data.note);
-    if (!n || !matchText(t, e.data.text)) continue;
+    if (!n || !matches(e.data.text)) continue;
     rows.push({ title: str(e.data.text), sub: 'Dans ' + noteLabel(n), ic: 'check', hint: 'Ouvrir', run: () => openNoteFromSearch(n) });
   }
   return rows;

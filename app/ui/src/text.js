@@ -41,12 +41,17 @@ export function short(text, n) {
   return s.length > max ? s.slice(0, max - 1) + '…' : s;
 }
 
-export function matchText(query, text) {
+// matchText with the query's words split once, for testing many texts against one query.
+export function matcher(query) {
   const words = fold(query).trim().split(/\s+/).filter(Boolean);
-  if (!words.length) return false;
-  const hay = fold(text);
-  return words.every((w) => hay.includes(w));
+  if (!words.length) return () => false;
+  return (text) => {
+    const hay = fold(text);
+    return words.every((w) => hay.includes(w));
+  };
 }
+
+export const matchText = (query, text) => matcher(query)(text);
 
 export function highlight(name, positions) {
   const marks = new Set(Array.isArray(positions) ? positions : []);
