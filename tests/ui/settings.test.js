@@ -35,7 +35,7 @@ test('the form\'s rows, in order, with their texts and ids', async () => {
   assert.match(await ui.text(page, '#hints'), /Échap pour revenir sans enregistrer$/);
   assert.deepEqual(await page.$$eval('#form .sec', (els) => els.map((e) => e.textContent)), ['Serveur', 'Téléphone', 'Barre', 'Apparence']);
   // Every grid cell of the form in order: labels, controls (by id or text), messages.
-  const cells = await page.$$eval('#form > *', (els) => els.filter((e) => !e.hidden).map((e) => {
+  const cells = await page.$$eval('#form > .f-part > *', (els) => els.filter((e) => !e.hidden).map((e) => {
     if (e.id) return '#' + e.id;
     if (e.matches('span:empty')) return '';
     const ids = [...e.querySelectorAll('[id]')].map((c) => '#' + c.id);
@@ -110,7 +110,7 @@ test('what the rows show follows the settings, the view and the phone', async ()
   assert.equal(await page.getAttribute('#form .sw.pick', 'title'), 'Autre couleur');
   assert.deepEqual(await page.$eval('#form .msg.err', (e) => [e.textContent, e.parentElement.matches('.full')]),
     ['Raccourci « Alt+Space » indisponible : déjà pris', true]);
-  assert.deepEqual(await page.$$eval('#form > label', (els) => els.slice(-3).map((e) => e.textContent)), ['Couleur d’accent', 'Fond', 'Coins']);
+  assert.deepEqual(await page.$$eval('#form .f-part > label', (els) => els.slice(-3).map((e) => e.textContent)), ['Couleur d’accent', 'Fond', 'Coins']);
   await page.close();
 });
 
@@ -206,7 +206,7 @@ test('the theme preview repaints the whole bar at once; Escape and "Annuler" bri
     assert.equal(await cssVar(page, 'panel'), '#ffffff');
     assert.equal(await page.$eval('#bar', (e) => getComputedStyle(e).backgroundColor), 'rgb(255, 255, 255)');
     await click(page, 'theme-mode', 'custom');
-    assert.deepEqual(await page.$$eval('#form > label', (els) => els.slice(-3).map((e) => e.textContent)), ['Couleur d’accent', 'Fond', 'Coins']);
+    assert.deepEqual(await page.$$eval('#form .f-part > label', (els) => els.slice(-3).map((e) => e.textContent)), ['Couleur d’accent', 'Fond', 'Coins']);
     await click(page, 'swatch', '#F28FAD');
     assert.equal(await cssVar(page, 'accent'), '#F28FAD');
     assert.equal(await page.$eval('#chip', (e) => getComputedStyle(e).backgroundColor), 'rgb(242, 143, 173)');
@@ -275,10 +275,16 @@ test('redraws keep what was typed, where the form was scrolled, and the keyboard
   assert.equal(await page.$eval('#form', (e) => e.scrollTop), top);
   assert.equal(await page.evaluate(() => document.activeElement.dataset.v), 'light', 'the clicked button keeps the focus');
   assert.equal(await page.inputValue('#f-extra'), 'C:\\A');
+  // The pairing fields and a message line are kept through a change elsewhere in the form.
+  await page.fill('#f-paddr', '192.168.1.42:37155');
+  await page.evaluate(() => formMessage('f-test', 'Connexion réussie', 'ok'));
+  await click(page, 'theme-mode', 'custom');
+  assert.equal(await page.inputValue('#f-paddr'), '192.168.1.42:37155');
+  assert.deepEqual(await msgOf(page, 'f-test'), { text: 'Connexion réussie', cls: 'msg ok' });
   // A redraw by the frame (not by the form) keeps the typed values as well.
   await page.fill('#f-dev', 'Fixe');
   await page.evaluate(() => render());
-  assert.equal(await page.inputValue('#f-dev'), 'Fixe');
+  assert.deepEqual([await page.inputValue('#f-dev'), await page.inputValue('#f-paddr')], ['Fixe', '192.168.1.42:37155']);
   // The keyboard still reaches the form: Escape leaves it.
   await page.keyboard.press('Escape');
   assert.equal(await ui.view(page), 'main');

@@ -3,7 +3,7 @@
 // While it is open the query box is hidden and the bar stays on screen without the focus.
 import { bridge, invoke } from './bridge.js';
 import { $ } from './dom.js';
-import { back, go, render } from './frame.js';
+import { back, fit, go, render } from './frame.js';
 import { forgetPhone, mirrorPhone, pairPhone, phoneStatus } from './settings-phone.js';
 import { loadSettings, S } from './state.js';
 import { esc, groupDigits, str } from './text.js';
@@ -20,6 +20,7 @@ const copyTheme = (theme) => ({ ...(theme || {}) });
 
 export async function openSettings() {
   await loadSettings();
+  pairing = { addr: '', code: '' };
   S.phone = await phoneStatus().catch(() => ({}));
   S.savedTheme = copyTheme(S.settings.theme);
   S.previewTheme = copyTheme(S.settings.theme);
@@ -32,6 +33,14 @@ export async function openSettings() {
 // The settings record the form on screen was drawn from: a redraw reads the form back into
 // S.settings only while that record is still the one shown, so a reload is never overwritten.
 let drawnFrom = null;
+// The pairing fields as typed (they are no setting, but a redraw must not lose them).
+let pairing = { addr: '', code: '' };
+
+// The form is drawn in parts. A part's markup is also made without what the user types
+// (`live` false): two such drawings differ only where the state they show differs, which is
+// how a redraw finds the parts it must replace.
+let live = true;
+const typed = (value) => (live ? value : '');
 
 const attr = (name, value) => ' ' + name + '="' + esc(value) + '"';
 const on = (yes) => (yes ? ' on' : '');
@@ -41,11 +50,12 @@ const row = (cls, html) => '<div class="' + cls + '">' + html + '</div>';
 const msg = (id, cls, text) => '<span' + (id ? attr('id', id) : '') + ' class="msg' + (cls ? ' ' + cls : '') + '">' + esc(text) + '</span>';
 const button = (act, value, text, extra) =>
   '<button class="btn' + (extra || '') + '" data-act="' + act + '"' + (value === undefined ? '' : attr('data-v', value)) + '>' + text + '</button>';
-const textField = (id, value, extra) => '<input id="' + id + '" type="text" autocomplete="off" spellcheck="false"' + attr('value', value) + (extra || '') + '>';
+const textField = (id, value, extra) =>
+  '<input id="' + id + '" type="text" autocomplete="off" spellcheck="false"' + attr('value', typed(value)) + (extra || '') + '>';
 const checkBox = (id, checked, text) =>
-  '<label class="check"><input id="' + id + '" type="checkbox"' + (checked ? ' checked' : '') + '>' + text + '</label>';
+  '<label class="check"><input id="' + id + '" type="checkbox"' + (live && checked ? ' checked' : '') + '>' + text + '</label>';
 const choices = (id, list, chosen) => '<select id="' + id + '">' + list.map(([v, text]) =>
-  '<option' + attr('value', v) + (v === chosen ? ' selected' : '') + '>' + text + '</option>').join('') + '</select>';
+  '<option' + attr('value', v) + (live && v === chosen ? ' selected' : '') + '>' + text + '</option>').join('') + '</select>';
 const segment = (act, list, chosen) => row('seg', list.map(([v, text]) => button(act, v, text, on(v === chosen))).join(''));
 
 function serverRows(s) {
@@ -56,7 +66,7 @@ function serverRows(s) {
     label('Adresse du serveur', 'f-url', !custom) +
     textField('f-url', str(s.server_url), attr('placeholder', URL_EXAMPLE) + (custom ? '' : ' hidden')) +
     label('Jeton d’accès', 'f-token') +
-    '<input id="f-token" type="password" autocomplete="off"' + attr('value', str(s.token)) + attr('placeholder', 'affiché au lancement du serveur') + '>' +
+    '<input id="f-token" type="password" autocomplete="off"' + attr('value', typed(str(s.token))) + attr('placeholder', 'affiché au lancement du serveur') + '>' +
     label('Nom de cet appareil', 'f-dev') + textField('f-dev', str(s.device_name)) +
     cell(row('inline', button('test-server', undefined, 'Tester la connexion') + msg('f-test', '', '')));
 }
@@ -67,9 +77,9 @@ function phoneRows(s) {
     ? label('Duplication') + row('inline', msg('', 'ok', 'Téléphone associé') +
       button('phone-mirror', undefined, 'Afficher l’écran') + button('phone-forget', undefined, 'Oublier ce téléphone'))
     : cell(msg('', '', 'Une seule fois : sur le téléphone, Options pour les développeurs › Débogage sans fil › « Associer l’appareil avec un code d’association ». Recopie l’adresse et le code affichés.')) +
-      label('Adresse IP et port', 'f-paddr') + textField('f-paddr', '', attr('placeholder', '192.168.1.42:37155')) +
+      label('Adresse IP et port', 'f-paddr') + textField('f-paddr', pairing.addr, attr('placeholder', '192.168.1.42:37155')) +
       label('Code d’association', 'f-pcode') +
-      row('inline', textField('f-pcode', '', ' inputmode="numeric" maxlength="7" placeholder="6 chiffres"') +
+      row('inline', textField('f-pcode', pairing.code, ' inputmode="numeric" maxlength="7" placeholder="6 chiffres"') +
         '<button id="f-pair" class="btn" data-act="phone-pair">Associer</button>');
   return '<div class="sec">Téléphone</div>' + state + cell(msg('f-pmsg', '', '')) +
     cell(checkBox('f-paudio', s.phone_audio !== false, 'Son du téléphone sur le PC')) +
@@ -87,11 +97,12 @@ function barRows(s, view) {
     cell(msg('', '', 'Le modèle se télécharge une seule fois, à la première dictée. Ensuite tout reste sur ton PC.')) +
     cell(checkBox('f-auto', view.autostart === true, 'Lancer Oskelt au démarrage de Windows')) +
     label('Dossiers en plus à indexer', 'f-extra') +
-    '<textarea id="f-extra" spellcheck="false"' + attr('placeholder', 'Un chemin par ligne, par exemple D:\\Projets') + '>' + esc(folders) + '</textarea>' +
+    '<textarea id="f-extra" spellcheck="false"' + attr('placeholder', 'Un chemin par ligne, par exemple D:\\Projets') + '>' + esc(typed(folders)) + '</textarea>' +
     cell(msg('', '', count));
 }
 
-function appearanceRows(t) {
+function appearanceRows() {
+  const t = S.previewTheme || {};
   let html = '<div class="sec">Apparence</div>' + label('Thème') + segment('theme-mode', THEME_MODES, t.mode);
   if (t.mode !== 'custom') return html;
   const accent = str(t.accent).toLowerCase();
@@ -105,15 +116,33 @@ function appearanceRows(t) {
   return html;
 }
 
-export function settingsHtml() {
-  const s = S.settings || {};
-  const view = S.settingsView || {};
-  drawnFrom = S.settings;
+function footRows(s, view) {
   const error = view.hotkey_error ? row('full', msg('', 'err', str(view.hotkey_error))) : '';
-  return '<div id="form" class="form" tabindex="-1">' + serverRows(s) + phoneRows(s) + barRows(s, view) +
-    appearanceRows(S.previewTheme || {}) + error +
-    row('full f-foot', msg('f-msg', '', '') + button('back', undefined, 'Annuler') + button('save', undefined, 'Enregistrer', ' primary')) +
-    '</div>';
+  return error + row('full f-foot', msg('f-msg', '', '') + button('back', undefined, 'Annuler') + button('save', undefined, 'Enregistrer', ' primary'));
+}
+
+const PARTS = [['server', serverRows], ['phone', phoneRows], ['bar', barRows], ['look', appearanceRows], ['foot', footRows]];
+
+// Each part's markup without the typed values, as last drawn.
+const shown = new Map();
+
+function partHtml(rows, withValues) {
+  live = withValues;
+  try {
+    return rows(S.settings || {}, S.settingsView || {});
+  } finally {
+    live = true;
+  }
+}
+
+export function settingsHtml() {
+  drawnFrom = S.settings;
+  let html = '<div id="form" class="form" tabindex="-1">';
+  for (const [name, rows] of PARTS) {
+    shown.set(name, partHtml(rows, false));
+    html += '<div class="f-part" data-part="' + name + '">' + partHtml(rows, true) + '</div>';
+  }
+  return html + '</div>';
 }
 
 // ---- Reading and redrawing ------------------------------------------------------------------
@@ -141,10 +170,11 @@ export function readForm() {
 function storeForm(form) {
   S.settings = form.settings;
   S.settingsView = { ...S.settingsView, autostart: form.autostart };
+  if ($('f-paddr')) pairing = { addr: $('f-paddr').value, code: $('f-pcode').value };
 }
 
-// The redraw replaces the form's markup: keep where the user was (the form's scroll position and
-// the focused control, or the one asked for), so the keyboard keeps working in the form.
+// A part drawn again loses its elements: the focus goes back to the same control (or to the one
+// asked for), so the keyboard keeps working in the form.
 function focusKey(el) {
   if (!el || !$('form') || !$('form').contains(el)) return '';
   if (el.id) return '#' + el.id;
@@ -160,14 +190,22 @@ function focusForm(selector, reveal) {
   if (!el || document.activeElement !== el) form.focus({ preventScroll: true });
 }
 
+// Draws again the parts of the form whose state changed; the others keep their elements, with
+// what they hold, and the form keeps its scroll position.
 function redraw(focus) {
-  const top = $('form') ? $('form').scrollTop : 0;
+  const form = $('form');
+  if (!form || S.view !== 'settings') return render();
   const key = focusKey(document.activeElement);
-  render();
-  if (!$('form')) return;
-  $('form').scrollTop = top;
+  drawnFrom = S.settings;
+  for (const [name, rows] of PARTS) {
+    const bare = partHtml(rows, false);
+    if (shown.get(name) === bare) continue;
+    shown.set(name, bare);
+    form.querySelector('[data-part="' + name + '"]').innerHTML = partHtml(rows, true);
+  }
   if (focus) focusForm(focus, true);
-  else focusForm(key);
+  else if (!form.contains(document.activeElement)) focusForm(key);
+  fit();
 }
 
 export function keepForm(change) {
