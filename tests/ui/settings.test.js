@@ -60,7 +60,7 @@ test('the form\'s rows, in order, with their texts and ids', async () => {
     return [id, [e.type, e.placeholder, e.value, e.readOnly, e.maxLength, e.inputMode]];
   })));
   assert.deepEqual(attrs, {
-    'f-url': ['text', 'https://sync.exemple.fr', '', false, -1, ''],
+    'f-url': ['text', 'https://sync.example.org', '', false, -1, ''],
     'f-token': ['password', 'affiché au lancement du serveur', 'tok', false, -1, ''],
     'f-dev': ['text', '', 'PC Test', false, -1, ''],
     'f-paddr': ['text', '192.168.1.42:37155', '', false, -1, ''],
@@ -315,6 +315,17 @@ test('saving: the done view says where things go, and the bar hides', async () =
     assert.equal((await ui.calls(page, 'hide_bar')).length, 1, name);
     await page.close();
   }
+});
+
+test('a second click on "Enregistrer" while saving sends nothing more', async () => {
+  const page = await openForm({ hold: ['save_settings'] });
+  await click(page, 'save');
+  await click(page, 'save');
+  assert.equal((await ui.calls(page, 'save_settings')).length, 1);
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  assert.deepEqual(await doneTexts(page), ['Paramètres enregistrés', 'Synchronisation avec le serveur par défaut']);
+  await page.close();
 });
 
 test('a refused save shows its text in red and keeps the form', async () => {

@@ -11,7 +11,7 @@ import { applyTheme, SWATCHES } from './theme.js';
 import { defineActions, defineView } from './views.js';
 import { finish } from './visibility.js';
 
-const URL_EXAMPLE = 'https://sync.exemple.fr';
+const URL_EXAMPLE = 'https://sync.example.org';
 const MODELS = [['base', 'Rapide · modèle base (142 Mo)'], ['small', 'Précise · modèle small (466 Mo)']];
 const LANGS = [['fr', 'Français'], ['auto', 'Détection auto'], ['en', 'English']];
 const THEME_MODES = [['system', 'Comme Windows'], ['dark', 'Sombre'], ['light', 'Clair'], ['custom', 'Personnalisé']];
@@ -237,13 +237,20 @@ function savedSub(s) {
   return 'Synchronisation avec le serveur par défaut';
 }
 
+// A second "Enregistrer" while the first save is under way is not sent again.
+let saving = false;
+
 export async function saveSettings() {
+  if (saving) return;
   const form = readForm();
+  saving = true;
   try {
     await invoke('save_settings', { settings: form.settings, autostart: form.autostart });
   } catch (err) {
     formMessage('f-msg', str(err), 'err');
     return;
+  } finally {
+    saving = false;
   }
   // Stored: what the form holds is now the settings, even if reading them back fails.
   storeForm(form);
