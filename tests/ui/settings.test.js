@@ -486,7 +486,10 @@ for (const mode of ['dark', 'light']) {
     await page.setViewportSize({ width: size.width, height: size.height });
     fs.mkdirSync(path.join(BUILD, 'ui'), { recursive: true });
     await page.screenshot({ path: path.join(BUILD, 'ui', `settings-${mode}.png`), omitBackground: true });
+    // The end of the form with the custom rows, on the same background.
+    await click(page, 'theme-mode', 'custom');
     await page.$eval('#form', (e) => { e.scrollTop = e.scrollHeight; });
+    await page.clock.runFor(20);
     await page.screenshot({ path: path.join(BUILD, 'ui', `settings-${mode}-end.png`), omitBackground: true });
     await page.close();
   });
