@@ -33,6 +33,11 @@ std::optional<std::string> text_column(sqlite3_stmt* row, int column) {
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
 }
 
+// One more than a stamp, held at the top of the range: a stamp never wraps into the past.
+std::int64_t stamp_after(std::int64_t stamp) {
+  return stamp == std::numeric_limits<std::int64_t>::max() ? stamp : stamp + 1;
+}
+
 }  // namespace
 
 Store& Store::operator=(Store&& other) noexcept {
@@ -119,10 +124,7 @@ Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind,
                       const Json& data, bool deleted, const std::string& device) {
   const auto previous = get_item(store, kind, id);
   if (!previous) return Error{previous.error()};
-  const std::int64_t floor = !*previous ? 1
-                             : (*previous)->updated_at == std::numeric_limits<std::int64_t>::max()
-                                 ? (*previous)->updated_at
-                                 : (*previous)->updated_at + 1;
+  const std::int64_t floor = *previous ? stamp_after((*previous)->updated_at) : 1;
   const std::int64_t updated_at = std::max(clock.now_ms(), floor);
   Statement st(store, kUpsertItem);
   if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || !st.bind(3, to_compact(data)) ||

@@ -2,7 +2,7 @@
 // The local item store: one SQLite connection on "oskelt-local.db" in the data folder.
 // Every operation here expects the caller to hold Core's `db` lock for the whole call; the
 // connection is never used by two threads at once. A statement that fails (a damaged file, a
-// full disk) is an error with SQLite's text, never an empty or partial answer; callers show it
+// full disk) is an error with SQLite's text, never an empty or partial answer; readers show it
 // after kStoreUnreadable.
 
 #include <sqlite3.h>

@@ -27,7 +27,12 @@ std::string unreadable(std::string_view description) {
   return "Réponse illisible du serveur : " + mask_default_server(description);
 }
 
-}  // namespace
+// The two halves that run under the `db` lock, each taking it once.
+struct OutgoingBatch {
+  std::vector<Item> items;
+  std::int64_t cursor = 0;
+  std::uint64_t cursor_resets = 0;  // Store::cursor_resets when the round began
+};
 
 Result<OutgoingBatch> collect_outgoing(Core& core, std::uint64_t cursor_resets) {
   auto db = core.db.lock();
@@ -38,6 +43,13 @@ Result<OutgoingBatch> collect_outgoing(Core& core, std::uint64_t cursor_resets) 
   return OutgoingBatch{std::move(*items), *cursor, cursor_resets};
 }
 
+struct Settled {
+  bool dropped = false;  // the cursor was reset since the round began: nothing was kept
+  std::int64_t applied = 0;
+};
+
+// In one transaction: acknowledges the sent items, applies the reply's items and stores its
+// cursor. A failure keeps none of it and answers the store's text.
 Result<Settled> settle_reply(Core& core, const OutgoingBatch& sent, const SyncResp& reply) {
   auto db = core.db.lock();
   if (db->cursor_resets() != sent.cursor_resets) return Settled{true, 0};
@@ -50,6 +62,8 @@ Result<Settled> settle_reply(Core& core, const OutgoingBatch& sent, const SyncRe
   if (auto committed = transaction.commit(); !committed) return Error{committed.error()};
   return Settled{false, *applied};
 }
+
+}  // namespace
 
 void run_sync_round(Core& core, const RoundOptions& options) {
   // Read before the settings: a save that switches the server after this point counts a

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <stop_token>
-#include <vector>
 
 #include "sync/sync_protocol.h"
 
@@ -27,21 +26,5 @@ struct RoundOptions {
 };
 
 void run_sync_round(Core& core, const RoundOptions& options = {});
-
-// The two halves that run under the `db` lock, each taking it once.
-struct OutgoingBatch {
-  std::vector<Item> items;
-  std::int64_t cursor = 0;
-  std::uint64_t cursor_resets = 0;  // Store::cursor_resets when the round began
-};
-Result<OutgoingBatch> collect_outgoing(Core& core, std::uint64_t cursor_resets);
-
-struct Settled {
-  bool dropped = false;  // the cursor was reset since the round began: nothing was kept
-  std::int64_t applied = 0;
-};
-// In one transaction: acknowledges the sent items, applies the reply's items and stores its
-// cursor. A failure keeps none of it and answers the store's text.
-Result<Settled> settle_reply(Core& core, const OutgoingBatch& sent, const SyncResp& reply);
 
 }  // namespace oskelt
