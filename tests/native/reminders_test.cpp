@@ -2,6 +2,7 @@
 // is marked done, synchronised and announced.
 #include <gtest/gtest.h>
 
+#include "oskelt_test/failing_disk.h"
 #include "oskelt_test/test_core.h"
 #include "reminders/reminder_loop.h"
 
@@ -129,6 +130,21 @@ TEST(Reminders, AFailedNotificationStillCompletesTheReminder) {
   EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
   EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
   EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+}
+
+TEST(Reminders, AReminderThatCannotBeMarkedDoneFiresAgainOnceTheDiskHasRoom) {
+  test::FailingDisk disk;  // before the device, whose store then writes through it
+  TestCore d;
+  d.put("reminder", "r", reminder("x", d.clock.now_ms()));
+  disk.set_full(true);
+  auto failed = run_reminder_pass(d.core());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Base locale illisible : database or disk is full");
+  EXPECT_TRUE(d.events.named("items-changed").empty());
+  disk.set_full(false);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
+  EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
+  EXPECT_EQ(d.notifier.shown().size(), 2u);
 }
 
 TEST(Reminders, TheLoopPassesAgainAfterEachPeriod) {
