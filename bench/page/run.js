@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Redraw time of the bar's page in Chromium with a large store (500 notes, 2,000 checklist
 // entries, 200 reminders, 8 file hits on every text): for each view, the time from one user
-// action (a keystroke, an arrow, a click) to the redrawn and laid-out panel. Prints per view the
+// action (a keystroke, an arrow, a click, a control of the settings form) to the redrawn and
+// laid-out panel. Prints per view the
 // median and 95th percentile beside the goal, the page's CPU time per action (which the load of
 // the machine does not stretch as it stretches the wall-clock times) and the machine's load.
 // Not a test: it asserts nothing.
@@ -47,6 +48,14 @@ const VIEWS = [
   { name: 'reminders', action: 'arrow down, 200 reminders', open: () => go('reminders'),
     step: () => document.getElementById('q').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true })),
     steps: 60 },
+  // Every control of the form that redraws it (the theme changes repaint the whole bar as well).
+  { name: 'settings', action: 'each control of the form', open: () => openSettings(),
+    step: (i) => {
+      const controls = [['theme-mode', 'custom'], ['swatch', '#F28FAD'], ['theme-base', 'light'], ['theme-round', 'false'],
+        ['theme-mode', 'light'], ['server', 'custom'], ['server', 'default'], ['theme-mode', 'dark']];
+      const [act, v] = controls[i % controls.length];
+      document.querySelector(`[data-act="${act}"][data-v="${v}"]`).click();
+    }, steps: 160 },
 ];
 
 // In the page: the view's actions one after the other, each timed up to the laid-out panel.

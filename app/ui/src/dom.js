@@ -16,14 +16,20 @@ export function setHtml(el, html) {
 }
 
 // Elements that take typed keys themselves: text fields, text areas, lists, the form's boxes.
-export const isField = (el) => !!el && el.nodeType === 1 && (el.matches('input, textarea, select') || el.isContentEditable);
+const FIELDS = 'input, textarea, select';
+export const isField = (el) => !!el && el.nodeType === 1 && (el.matches(FIELDS) || el.isContentEditable);
 
-// The panel's fields that can have the focus now, in the order of the page.
-export const panelFields = () => [...$('bar').querySelectorAll('input, textarea, select')]
-  .filter((el) => !el.disabled && el.getClientRects().length && getComputedStyle(el).visibility !== 'hidden');
+const usable = (el) => !el.disabled && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+
+// The view's fields and buttons that can have the focus now, in the order of the page.
+export const bodyControls = () => [...$('body').querySelectorAll(FIELDS + ', button')].filter(usable);
 
 // Gives the keys to the query box, or to the view's first field while the box is hidden.
 export function focusKeys() {
-  const field = q.style.visibility === 'hidden' ? panelFields()[0] : q;
-  if (field) field.focus();
+  if (q.style.visibility !== 'hidden') {
+    q.focus();
+    return;
+  }
+  const field = [...$('body').querySelectorAll(FIELDS)].find(usable);
+  if (field) field.focus({ preventScroll: true });
 }

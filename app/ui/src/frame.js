@@ -2,7 +2,7 @@
 // chip and context line, the footer's hints and sync status, the window's height, and the done
 // and welcome panels.
 import { bridge, win } from './bridge.js';
-import { $, focusKeys, isField, q, setHtml, setProp } from './dom.js';
+import { $, bodyControls, focusKeys, isField, q, setHtml, setProp } from './dom.js';
 import { loadIcons, svg } from './icons.js';
 import { loadItems, S } from './state.js';
 import { esc, str } from './text.js';
@@ -49,6 +49,12 @@ function statusText(st) {
 export function renderStatus() {
   const st = S.status;
   const el = $('status');
+  if (S.itemsFault) {
+    el.className = 'status error';
+    el.title = S.itemsFault;
+    $('status-t').textContent = S.itemsFault;
+    return;
+  }
   const state = st && ['ok', 'local', 'error'].includes(st.state) ? ' ' + st.state : '';
   setProp(el, 'className', 'status' + state);
   setProp(el, 'title', st ? str(st.message) : '');
@@ -95,30 +101,36 @@ function welcomeHtml() {
     '<h2>Oskelt est prêt</h2>' +
     '<p>Appuie sur <b>' + esc($('hk').textContent) + '</b> n’importe où pour ouvrir la barre. Oskelt reste dans la zone de notification.</p>' +
     '<p>Pour synchroniser avec ton serveur, ouvre les paramètres et colle l’adresse et le jeton affichés par le serveur.</p>' +
-    '<div class="actions"><button class="btn" data-act="start">Commencer</button></div></div></div>';
+    '<div class="actions"><button class="btn primary" data-act="settings">Ouvrir les paramètres</button>' +
+    '<button class="btn" data-act="start">Commencer</button></div></div></div>';
 }
 
 defineView('done', { html: doneHtml, quiet: true });
 defineView('welcome', { html: welcomeHtml });
 defineActions({ back, start: () => go('main', { query: '' }) });
 
-// The view's body drawn again: the field that had the keys keeps them (the body's fields are new
-// elements afterwards, found again by their id), and a form drawn again keeps its scroll (a
-// result list scrolls to its selected row instead).
+// The view's body drawn again: the control that had the keys keeps them (the body's elements are
+// new afterwards: it is found again by its id, or by its place among the view's controls), and a
+// form drawn again keeps its scroll (a result list scrolls to its selected row instead).
 let drawnView = '';
 function redrawBody(html) {
   const body = $('body');
   const active = document.activeElement;
-  const kept = isField(active) && body.contains(active) && active.id ? active : null;
+  const sameView = drawnView === S.view;
+  const inBody = active !== body && body.contains(active);
+  const id = inBody ? active.id : '';
+  const at = inBody && !id && sameView ? bodyControls().indexOf(active) : -1;
+  const range = inBody && typeof active.selectionStart === 'number'
+    ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const first = body.firstElementChild;
-  const scroll = drawnView === S.view && first && first.id !== 'list' ? first.scrollTop : 0;
+  const scroll = sameView && first && first.id !== 'list' ? first.scrollTop : 0;
   body.innerHTML = html;
   drawnView = S.view;
   if (scroll && body.firstElementChild) body.firstElementChild.scrollTop = scroll;
-  const again = kept && $(kept.id);
+  const again = (id && $(id)) || (at >= 0 ? bodyControls()[at] : null);
   if (again) {
-    again.focus();
-    if (typeof kept.selectionStart === 'number') again.setSelectionRange(kept.selectionStart, kept.selectionEnd, kept.selectionDirection);
+    again.focus({ preventScroll: true });
+    if (range && typeof again.selectionStart === 'number') again.setSelectionRange(...range);
   } else if (!isField(document.activeElement)) {
     focusKeys();
   }

@@ -1,6 +1,6 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
 import { invoke } from './bridge.js';
-import { $, focusKeys, isField, panelFields, q } from './dom.js';
+import { $, bodyControls, focusKeys, isField, q } from './dom.js';
 import { back, renderHints } from './frame.js';
 import { drawMore, moveSelection, runRow, selectRow } from './list.js';
 import { onQuery } from './results.js';
@@ -88,24 +88,38 @@ function onMousedown(e) {
   e.preventDefault();
 }
 
-// Tab goes from field to field of the panel, never to its buttons.
+// Tab goes round the query box and the view's fields and buttons when the view is a form; in
+// the list views it stays in the query box, whose keys the list answers. It never leaves the
+// panel for the microphone or the engine's own chrome.
+function tabStops() {
+  const controls = bodyControls();
+  const box = q.style.visibility === 'hidden' ? [] : [q];
+  return controls.some(isField) ? [...box, ...controls] : box;
+}
+
 function moveFocus(step) {
-  const fields = panelFields();
-  if (!fields.length) return;
-  const at = fields.indexOf(document.activeElement);
-  const next = fields[at < 0 ? 0 : (at + step + fields.length) % fields.length];
+  const stops = tabStops();
+  if (!stops.length) return;
+  const at = stops.indexOf(document.activeElement);
+  const next = stops[at < 0 ? 0 : (at + step + stops.length) % stops.length];
   next.focus();
   if (next.tagName === 'INPUT') next.select();
 }
 
-// Keys that reach no field (after a click on selectable text, say) go to the query box.
+// Keys that reach no field: with the focus nowhere (after a click on selectable text, say) they
+// go to the query box; on a button Escape still goes back. A key that a field already took (the
+// hotkey field takes Tab) is left alone.
 function onDocumentKeydown(e) {
+  if (e.defaultPrevented || e.isComposing) return;
   if (e.key === 'Tab') {
     e.preventDefault();
     moveFocus(e.shiftKey ? -1 : 1);
-  } else if (!isField(e.target)) {
+  } else if (e.target === document.body || e.target === document.documentElement) {
     focusKeys();
     onKeydown(e);
+  } else if (!isField(e.target) && e.key === 'Escape') {
+    e.preventDefault();
+    back();
   }
 }
 
