@@ -50,9 +50,9 @@ export function renderStatus() {
   const st = S.status;
   const el = $('status');
   if (S.itemsFault) {
-    el.className = 'status error';
-    el.title = S.itemsFault;
-    $('status-t').textContent = S.itemsFault;
+    setProp(el, 'className', 'status error');
+    setProp(el, 'title', S.itemsFault);
+    setProp($('status-t'), 'textContent', S.itemsFault);
     return;
   }
   const state = st && ['ok', 'local', 'error'].includes(st.state) ? ' ' + st.state : '';
