@@ -88,6 +88,6 @@ defineView('create', {
 
 defineActions({
   theme: (el) => { S.newTheme = el.dataset.theme; render(); },
-  kind: (el) => { S.newKind = el.dataset.kind; render(); $('c-name').focus(); },
+  kind: (el) => { S.newKind = el.dataset.kind; render(); $('c-name').focus({ preventScroll: true }); },
   create,
 });
