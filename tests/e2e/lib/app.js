@@ -15,8 +15,12 @@ const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits are limits, not delays: generous enough for a loaded 2-core machine, free when things
+// go well.
+const LIMIT = 30000;
+
 // Polls until the check answers something truthy, at most `limit` ms.
-async function until(check, limit = 10000, what = 'condition') {
+async function until(check, limit = LIMIT, what = 'condition') {
   const end = Date.now() + limit;
   for (;;) {
     const value = await check();
@@ -152,7 +156,7 @@ class App {
   }
 
   // Waits until `count` events of that name have come.
-  waitEvents(name, count, limit = 5000) {
+  waitEvents(name, count, limit = LIMIT) {
     return until(async () => {
       const list = await this.events(name);
       return list.length >= count && list;
