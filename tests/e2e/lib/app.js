@@ -10,7 +10,8 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
-const PROGRAM = process.env.OSKELT_PROGRAM || path.join(ROOT, 'build/app/native/shell/oskelt');
+const BUILD = process.env.OSKELT_BUILD || path.join(ROOT, 'build');
+const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -92,7 +93,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed'])
+  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
@@ -193,4 +194,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT };
+module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };

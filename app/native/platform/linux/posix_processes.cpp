@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,9 +19,9 @@ namespace oskelt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often a run looks whether the child has ended while its pipes stay quiet (a child that
-// left a grandchild holding them open never closes them).
-constexpr std::chrono::milliseconds kPollSlice{100};
+// How often a run looks whether the child has ended when the system cannot tell it at once (no
+// pidfd): its pipes may stay open after it, held by something it started.
+constexpr std::chrono::milliseconds kPollSlice{10};
 
 std::string system_text(int error) { return std::strerror(error); }
 
@@ -157,6 +159,8 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
   fcntl(out_read.get(), F_SETFL, O_NONBLOCK);
   fcntl(err_read.get(), F_SETFL, O_NONBLOCK);
 
+  // Readable once the child has ended.
+  Fd ended_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   const auto deadline = Clock::now() + limit;
   bool out_open = true, err_open = true;
   for (;;) {
@@ -183,11 +187,12 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
       outcome.end = RunOutcome::End::timed_out;
       return outcome;
     }
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t n = 0;
     if (out_open) fds[n++] = {out_read.get(), POLLIN, 0};
     if (err_open) fds[n++] = {err_read.get(), POLLIN, 0};
-    poll(fds, n, static_cast<int>(std::min(left, kPollSlice).count()));
+    if (ended_fd.get() >= 0) fds[n++] = {ended_fd.get(), POLLIN, 0};
+    poll(fds, n, static_cast<int>((ended_fd.get() >= 0 ? left : std::min(left, kPollSlice)).count()));
     if (out_open) out_open = read_available(out_read.get(), outcome.out);
     if (err_open) err_open = read_available(err_read.get(), outcome.err);
   }
