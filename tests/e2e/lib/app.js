@@ -10,7 +10,7 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
-const BUILD = process.env.OSKELT_BUILD || path.join(ROOT, 'build');
+const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
 const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
