@@ -6,7 +6,8 @@ const { setup, settle, ui } = require('./harness');
 const { NOW } = require('./fixtures');
 
 const env = setup(test);
-const ALL = ['Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Envoyer le presse-papiers au téléphone',
+const ALL = ['Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Afficher l’écran du téléphone',
+  'Envoyer le presse-papiers au téléphone',
   'Synchroniser maintenant', 'Réindexer les fichiers', 'Quitter Oskelt'];
 
 const openShown = env.openShown;
@@ -29,8 +30,8 @@ test('commands are found by their words; digits are the timer\'s minutes', async
   assert.deepEqual(await ui.calls(page, 'search_files'), [], 'commands never search files');
   await page.fill('#q', '>');
   const subs = await page.$$eval('#body .row .ss', (els) => els.map((e) => e.textContent));
-  assert.equal(subs[5], 'Dernière synchro à 10:00');
-  assert.equal(subs[6], (12345).toLocaleString('fr-FR') + ' éléments indexés');
+  assert.equal(subs[6], 'Dernière synchro à 10:00');
+  assert.equal(subs[7], (12345).toLocaleString('fr-FR') + ' éléments indexés');
   assert.deepEqual(await page.$$eval('#body .row .hint', (els) => [...new Set(els.map((e) => e.textContent))]), ['Lancer ↵']);
   await page.close();
 });
