@@ -143,17 +143,18 @@ class PosixRunningProcess final : public RunningProcess {
 
 RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::milliseconds limit) {
   RunOutcome outcome;
+  const auto not_started = [&outcome](int error) {
+    outcome.error = system_text(error);
+    return outcome;
+  };
   int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return outcome.error = system_text(errno), outcome;
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return not_started(errno);
   Fd out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) return outcome.error = system_text(errno), outcome;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) return not_started(errno);
   Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
   pid_t pid = -1;
-  if (const int rc = spawn(spec, out_write.get(), err_write.get(), pid); rc != 0) {
-    outcome.error = system_text(rc);
-    return outcome;
-  }
+  if (const int rc = spawn(spec, out_write.get(), err_write.get(), pid); rc != 0) return not_started(rc);
   out_write.reset();
   err_write.reset();
   fcntl(out_read.get(), F_SETFL, O_NONBLOCK);
