@@ -18,8 +18,8 @@ const ADB_SCENARIO = `case "$*" in
 esac
 `;
 // The mirroring window: runs until it is told to end, and says so.
-const SCRCPY_SCENARIO = `echo $$ > "$here/scrcpy.pid"
-trap 'echo terminated > "$here/scrcpy.ended"; exit 0' TERM
+const SCRCPY_SCENARIO = `trap 'echo terminated > "$here/scrcpy.ended"; exit 0' TERM
+echo $$ > "$here/scrcpy.pid"
 i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done
 `;
 
@@ -83,7 +83,9 @@ describe('phone mirroring', () => {
     assert.deepEqual(await app.invoke('phone_status', {}), { ok: { installed: true, paired: true, running: true } });
     assert.deepEqual(fs.readFileSync(path.join(tools, 'scrcpy.args'), 'utf8').trim().split('\n'),
       ['-s', '127.0.0.1:5555', '--window-title=Téléphone', '--stay-awake', '--video-bit-rate=8M']);
-    const pid = Number(fs.readFileSync(path.join(tools, 'scrcpy.pid'), 'utf8'));
+    const pidFile = path.join(tools, 'scrcpy.pid');
+    await until(() => fs.existsSync(pidFile) && fs.readFileSync(pidFile, 'utf8').endsWith('\n'), 5000, 'the window');
+    const pid = Number(fs.readFileSync(pidFile, 'utf8'));
     assert.equal(processGone(pid), false);
 
     app.invoke('quit_app', {}).catch(() => {});

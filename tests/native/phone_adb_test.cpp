@@ -77,10 +77,10 @@ TEST_F(AdbTest, OutputComesFirstThenErrorWhateverTheirSize) {
 TEST_F(AdbTest, AnAdbPastItsLimitIsKilledWithWhatItStarted) {
   given(AdbScenario().hang("devices"));
   const auto began = std::chrono::steady_clock::now();
-  auto result = run_adb(phone, {"devices"}, 1);
+  auto result = run_adb(phone, {"devices"}, 2);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Le téléphone ne répond pas");
-  EXPECT_GE(std::chrono::steady_clock::now() - began, 1s);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 2s);
   const auto hung = read_whole_file(phone.tools_dir / "adb.hung");
   ASSERT_TRUE(hung);
   const pid_t sleeper = std::stoi(*hung);
@@ -174,16 +174,17 @@ TEST_F(AdbTest, TheSavedAddressIsTriedOncePerSearch) {
   EXPECT_EQ(found->serial, "192.168.1.42:5555");
   EXPECT_EQ(found->address, "192.168.1.42:5555");
 
-  // Refused: tried in the first pass only, however many passes follow.
+  // Refused: tried in the first pass only; the phone shows up in the list of the second pass.
   fs::remove(phone.tools_dir / "adb.calls");
-  given(AdbScenario().answer("devices", kList).answer("connect 192.168.1.42:5555", "cannot connect\n"));
-  phone.limits.search_deadline = 1s;
-  auto missing = connect_phone(phone, "192.168.1.42:5555");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), kNotFound);
-  EXPECT_EQ(count("connect 192.168.1.42:5555"), 1);
-  EXPECT_GE(count("devices"), 2);
-  EXPECT_EQ(count("start-server"), 1);
+  given(AdbScenario()
+            .script("devices", "printf 'List of devices attached\\n'; [ -f \"$here/seen\" ] && printf 'R58M123\\tdevice\\n'; touch \"$here/seen\"")
+            .answer("connect 192.168.1.42:5555", "cannot connect\n"));
+  phone.limits.search_deadline = 60s;
+  auto later = connect_phone(phone, "192.168.1.42:5555");
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(later->serial, "R58M123");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"start-server", "devices", "mdns services", "connect 192.168.1.42:5555",
+                                               "devices"}));
 }
 
 TEST_F(AdbTest, NothingFoundEndsAfterAPassPastTheDeadline) {

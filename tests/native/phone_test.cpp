@@ -61,11 +61,15 @@ class PhoneTest : public ::testing::Test {
   }
 
   std::vector<std::string> calls() { return test::adb_calls(phone.tools_dir); }
-  std::vector<std::string> lines(const std::string& name) {
-    std::vector<std::string> out;
-    for (auto line : split(read_whole_file(phone.tools_dir / name).value_or(""))) out.push_back(line);
-    return out;
+  // A file the fake scrcpy writes as it starts, which may come after its watch has ended.
+  std::string written(const std::string& name) {
+    for (int i = 0; i < 500; ++i) {
+      if (auto text = read_whole_file(phone.tools_dir / name); text && text->ends_with('\n')) return *text;
+      std::this_thread::sleep_for(10ms);
+    }
+    return "";
   }
+  std::vector<std::string> lines(const std::string& name) { return split(written(name)); }
   static std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -206,6 +210,7 @@ TEST_F(PhoneTest, AMirroringWindowOpensWithItsArgumentsAndStaysUntilExit) {
   EXPECT_EQ(in_file()["phone_addr"], "");
 
   // The exit ends the window first, then adb's server.
+  ASSERT_FALSE(written("scrcpy.pid").empty());
   stop_phone_on_exit(core.get());
   EXPECT_EQ(calls().back(), "kill-server");
   for (int i = 0; i < 300 && !fs::exists(phone.tools_dir / "scrcpy.ended"); ++i) std::this_thread::sleep_for(10ms);
@@ -259,12 +264,13 @@ TEST_F(PhoneTest, AfterTheWindowIsClosedMirroringStartsAgain) {
   installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"), test::kScrcpyKeepsRunning);
   paired();
   ASSERT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);
-  const pid_t first = std::stoi(*read_whole_file(phone.tools_dir / "scrcpy.pid"));
+  const pid_t first = std::stoi(written("scrcpy.pid"));
   kill(first, SIGTERM);  // the user closes the window
   for (int i = 0; i < 300 && status()["running"]; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(status()["running"]);
+  fs::remove(phone.tools_dir / "scrcpy.pid");
   ASSERT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);
-  EXPECT_NE(std::stoi(*read_whole_file(phone.tools_dir / "scrcpy.pid")), first);
+  EXPECT_NE(std::stoi(written("scrcpy.pid")), first);
   EXPECT_TRUE(status()["running"]);
 }
 

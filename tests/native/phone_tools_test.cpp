@@ -208,11 +208,11 @@ TEST_F(PhoneToolsTest, ListingFailuresGiveTheirTexts) {
   };
   install_earlier();
   fs::remove(adb_path(phone));  // lost: the next phone action installs afresh
-  phone.limits.listing_limit = 300ms;
   server.set_slow_ms(3000);
   for (const auto& c : cases) {
     server.set_listing(c.listing);
     server.set_listing_fault(c.fault);
+    phone.limits.listing_limit = c.fault == ServeFault::slow ? 300ms : 20s;
     auto result = ensure();
     ASSERT_FALSE(result) << c.listing;
     if (c.expected.ends_with(": ") || c.expected == "syntax error") {
@@ -230,7 +230,6 @@ TEST_F(PhoneToolsTest, DownloadFailuresGiveTheirTexts) {
   const std::string archive = test::make_archive(test::release_entries());
   install_earlier();
   fs::remove(scrcpy_path(phone));
-  phone.limits.download_limit = 500ms;
   server.set_slow_ms(3000);
   struct Case {
     ServeFault fault;
@@ -247,6 +246,7 @@ TEST_F(PhoneToolsTest, DownloadFailuresGiveTheirTexts) {
     publish(archive);
     server.set_archive_fault(c.fault);
     phone.limits.archive_max = c.max;
+    phone.limits.download_limit = c.fault == ServeFault::slow ? 500ms : 20s;
     auto result = ensure();
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with(c.prefix)) << result.error();

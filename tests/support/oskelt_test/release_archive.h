@@ -59,10 +59,11 @@ class AdbScenario {
 inline constexpr const char* kScrcpyEndsWell = "exit 0\n";
 inline constexpr const char* kScrcpyFails =
     "echo 'INFO: scrcpy 4.1'\necho 'ERROR: Could not find any ADB device' >&2\nexit 1\n";
-// Runs until terminated (at most two minutes, should a test forget it).
+// Runs until terminated (at most two minutes, should a test forget it); its pid is written once
+// it is ready to be told.
 inline constexpr const char* kScrcpyKeepsRunning =
-    "echo $$ > \"$here/scrcpy.pid\"\n"
     "trap 'echo terminated > \"$here/scrcpy.ended\"; exit 0' TERM\n"
+    "echo $$ > \"$here/scrcpy.pid\"\n"
     "i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\nexit 0\n";
 
 // The lines of adb.calls (none before the first call).
