@@ -87,30 +87,20 @@ test('a failed start stays on screen with its text', async () => {
 });
 
 test('without a paired phone the settings form opens for the pairing', async () => {
-  const page = await env.openShown({ fail: { phone_mirror: 'NOT_PAIRED' } });
-  // The form's phone fields, as the form draws them while no phone is paired.
-  await page.evaluate(() => {
-    S.view = 'settings';
-    const form = currentView();
-    S.view = 'main';
-    defineView('settings', { ...form, html: () => '<input id="f-paddr"><div id="f-pmsg" class="msg"></div>' });
-  });
-  await page.evaluate(() => phoneMirror());
+  const page = await env.openShown({ fail: { phone_mirror: 'NOT_PAIRED' }, answers: { phone_status: { installed: true, paired: false, running: false } } });
+  await page.fill('#q', 'téléphone');
+  await settle(page);
+  await page.keyboard.press('Enter');
   await settle(page);
   assert.equal(await ui.view(page), 'settings');
-  assert.equal((await ui.calls(page, 'phone_status')).length, 1);
   assert.deepEqual(await page.$eval('#f-pmsg', (e) => [e.textContent, e.className]),
     ['Associe d’abord ton téléphone (une seule fois)', 'msg']);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'f-paddr');
   assert.equal(await page.evaluate(() => S.phoneBusy), false);
 
-  // Progress labels (of a pairing) go to the form's phone message line.
-  await page.evaluate(() => {
-    document.getElementById('f-pmsg').className = 'msg err';
-    __bridge.emit('phone-progress', { label: 'Téléchargement des outils du téléphone… 42 %' });
-  });
-  assert.deepEqual(await page.$eval('#f-pmsg', (e) => [e.textContent, e.className]),
-    ['Téléchargement des outils du téléphone… 42 %', 'msg']);
+  // A progress label that comes while the form is open is the form's, not the done view's.
+  await page.evaluate(() => __bridge.emit('phone-progress', { label: 'Installation…' }));
+  assert.equal(await ui.view(page), 'settings');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

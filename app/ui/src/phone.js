@@ -1,33 +1,21 @@
 // Phone mirroring from the page: one start at a time, its progress in the done view, and the
-// settings form when no phone is paired yet. The "phone-progress" labels also go to the form's
-// phone message line while the form is open (pairing reports there).
+// settings form when no phone is paired yet (the form shows the labels of a pairing itself).
 import { invoke } from './bridge.js';
 import { $ } from './dom.js';
 import { render } from './frame.js';
-import { openSettings } from './settings-form.js';
+import { formMessage, openSettings } from './settings-form.js';
 import { S } from './state.js';
-import { fold } from './text.js';
+import { fold, str } from './text.js';
 import { finish } from './visibility.js';
 
 const MIRROR_TITLE = 'Afficher l’écran du téléphone';
 const PHONE_WORDS = ['telephone', 'phone', 'miroir', 'dupliquer', 'duplication', 'ecran telephone', 'scrcpy'];
 
-// The settings form's phone message line (class msg, with "ok" or "err"), when the form shows it.
-export function setPhoneMessage(text, kind) {
-  const line = $('f-pmsg');
-  if (!line) return;
-  line.textContent = text;
-  line.className = 'msg' + (kind ? ' ' + kind : '');
-}
-
+// A "phone-progress" label: the done view's sub while a mirroring start waits for its answer.
 export function onPhoneProgress(payload) {
-  const label = payload && typeof payload.label === 'string' ? payload.label : '';
-  if (S.phoneBusy && S.view === 'done') {
-    S.done = { ...S.done, sub: label };
-    render();
-  } else if (S.view === 'settings') {
-    setPhoneMessage(label);
-  }
+  if (!S.phoneBusy || S.view !== 'done') return;
+  S.done = { ...S.done, sub: payload && typeof payload.label === 'string' ? payload.label : '' };
+  render();
 }
 
 async function askForPairing() {
@@ -36,7 +24,7 @@ async function askForPairing() {
   } catch {
     return;
   }
-  setPhoneMessage('Associe d’abord ton téléphone (une seule fois)');
+  formMessage('f-pmsg', 'Associe d’abord ton téléphone (une seule fois)');
   const field = $('f-paddr');
   if (field) field.focus();
 }
@@ -51,11 +39,11 @@ export async function phoneMirror() {
   } catch (err) {
     S.phoneBusy = false;
     if (err === 'NOT_PAIRED') await askForPairing();
-    else finish('Duplication impossible', String(err), false);
+    else finish('Duplication impossible', str(err), false);
     return;
   }
   S.phoneBusy = false;
-  finish(String(title), 'Souris et clavier contrôlent le téléphone · ferme la fenêtre pour arrêter');
+  finish(str(title), 'Souris et clavier contrôlent le téléphone · ferme la fenêtre pour arrêter');
 }
 
 // The main view's "Téléphone" group: for a typed text of at least three characters that begins
