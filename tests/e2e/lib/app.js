@@ -97,7 +97,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed'])
+  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
