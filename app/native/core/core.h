@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "dictation/dictation_state.h"
+#include "platform/audio_capture.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -24,6 +26,7 @@
 #include "platform/events.h"
 #include "platform/hotkey.h"
 #include "platform/icon_source.h"
+#include "platform/key_sender.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/random.h"
@@ -53,6 +56,8 @@ struct Facilities {
   IconSource* icons = nullptr;     // null: no icons
   GlobalShortcuts* shortcuts = nullptr;
   Autostart* autostart = nullptr;
+  AudioCapture* audio = nullptr;   // null: no microphone
+  KeySender* keys = nullptr;       // dictate; null: it fails
 };
 
 struct Core {
@@ -66,7 +71,8 @@ struct Core {
   Guarded<WakeSender> sync_trigger;
   Guarded<SyncStatus> last_sync_status;
   Guarded<std::optional<std::string>> hotkey_error;
-  // The phone and dictation states join here with their subsystems.
+  DictationState dictation;
+  // The phone state joins here with its subsystem.
 };
 
 // Copies the settings under the lock and writes settings.json; call with no lock held.
