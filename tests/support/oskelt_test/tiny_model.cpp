@@ -101,10 +101,10 @@ void vocabulary(Writer& w, const std::optional<std::string>& says) {
 }
 
 // The decoder's output: its last layer norm ends in a bias that points at the end-of-text
-// token's embedding, so that token soon wins (never at the first step, where whisper.cpp
-// forbids it). With `says`, the norm's weights are zero: the output no longer depends on the
-// audio, the chosen token comes right after end-of-text and both far above the rest, so every
-// run gives that token, then ends, at its first try.
+// token's embedding, so that token wins every step but the first (where whisper.cpp forbids
+// it): one word, then the end. With `says`, the norm's weights are zero: the output no longer
+// depends on the audio, and the chosen token comes right after end-of-text, far above the
+// rest, so every run gives that token at its first try.
 void decoder_output(Writer& w, bool fixed) {
   std::vector<float> embedding(static_cast<std::size_t>(kState) * kVocab);
   for (auto& v : embedding) v = w.noise(0.02f);
@@ -112,7 +112,7 @@ void decoder_output(Writer& w, bool fixed) {
   if (fixed) embedding[static_cast<std::size_t>(kSaysToken) * kState] = 0.9f;
   w.tensor("decoder.token_embedding.weight", {kState, kVocab}, f16, embedding);
   std::vector<float> weight(kState, fixed ? 0.0f : 1.0f), bias(kState, 0.0f);
-  bias[0] = fixed ? 30.0f : 10.0f;
+  bias[0] = 30.0f;
   w.tensor("decoder.ln.weight", {kState}, f32, weight);
   w.tensor("decoder.ln.bias", {kState}, f32, bias);
 }

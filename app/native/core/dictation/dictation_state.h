@@ -61,6 +61,7 @@ struct DictationState {
   // Fixed before any dictation starts; tests change them right after building Core.
   std::string model_source = configured_model_source();
   CaptureLimits limits;
+  unsigned threads = 0;  // whisper.cpp's threads; 0: the hardware's count (see transcribe.h)
   SteadyNow now = [] { return std::chrono::steady_clock::now(); };
 };
 

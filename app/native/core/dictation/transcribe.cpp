@@ -22,7 +22,8 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-int thread_count() {
+int thread_count(unsigned configured) {
+  if (configured != 0) return static_cast<int>(configured);
   const unsigned reported = std::thread::hardware_concurrency();
   return static_cast<int>(reported == 0 ? 4 : std::min(reported, MAX_THREADS));
 }
@@ -47,7 +48,8 @@ std::string joined_segments(whisper_state* run) {
   return joined;
 }
 
-Result<std::string> transcribe(whisper_context* context, const std::vector<float>& signal, const std::string& lang) {
+Result<std::string> transcribe(whisper_context* context, const std::vector<float>& signal, const std::string& lang,
+                               unsigned threads) {
   const std::unique_ptr<whisper_state, decltype(&whisper_free_state)> owned(whisper_init_state(context),
                                                                             whisper_free_state);
   whisper_state* run = owned.get();
@@ -55,7 +57,7 @@ Result<std::string> transcribe(whisper_context* context, const std::vector<float
   whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
   params.greedy.best_of = 1;
   params.language = lang.c_str();
-  params.n_threads = thread_count();
+  params.n_threads = thread_count(threads);
   params.print_special = false;
   params.print_progress = false;
   params.print_realtime = false;
@@ -125,7 +127,7 @@ Result<std::string> stop_and_transcribe(Core& core) {
   auto context = ensure_dictation_model(core.dictation, core.fx.events, core.data_dir, model_name);
   if (!context) return Error{context.error()};
   emit_dictation_progress(core.fx.events, {100, "Transcription…"});
-  return transcribe(context->get(), signal, lang);
+  return transcribe(context->get(), signal, lang, core.dictation.threads);
 }
 
 }  // namespace oskelt

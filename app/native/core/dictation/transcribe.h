@@ -18,6 +18,7 @@ namespace oskelt {
 
 inline constexpr std::uint32_t TARGET_RATE = 16'000;
 inline constexpr std::size_t SINGLE_SEGMENT_LIMIT = 400'000;  // 25 s at 16 kHz
+// whisper.cpp runs on the hardware's threads, at most this many (4 when the count is unknown).
 inline constexpr unsigned MAX_THREADS = 8;
 
 inline constexpr std::array<std::string_view, 7> JUNK_PHRASES = {
