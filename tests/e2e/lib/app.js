@@ -10,7 +10,8 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
-const PROGRAM = process.env.OSKELT_PROGRAM || path.join(ROOT, 'build/app/native/shell/oskelt');
+const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
+const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -193,4 +194,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT };
+module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };
