@@ -32,7 +32,7 @@ TEST(VoiceTyping, SendsSuperHInOneBurstAndNeedsAllFourAccepted) {
 }
 
 TEST(VoiceTyping, XTestOnARealServer) {
-  test::ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+  test::ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
   const auto display = xvfb.read_line(10s);
   ASSERT_TRUE(display) << "Xvfb did not start";
   XTestKeys keys(":" + *display);
