@@ -4,8 +4,12 @@
 //       with the same model, language, decoding and thread count; both on a loaded model;
 //   (b) the capture path's cost per second of audio (the data callback at 48 kHz stereo);
 //   (c) the memory a loaded model adds.
-// The model is the tiny test model unless OSKELT_BENCH_MODEL names a real one.
+// The model is the tiny test model that always says one word (a confident decode, as a real
+// model's on speech; random words would spend the run in temperature fallbacks), unless
+// OSKELT_BENCH_MODEL names a real model file.
 // Usage: dictation_bench [runs (5)]
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
   fs::create_directories(models);
   const fs::path model = models / "ggml-base.bin";
   if (const char* real = std::getenv("OSKELT_BENCH_MODEL")) fs::copy_file(real, model);
-  else if (!test::write_tiny_model(model)) return std::fprintf(stderr, "cannot write the model\n"), 1;
+  else if (!test::write_tiny_model(model, " bonjour")) return std::fprintf(stderr, "cannot write the model\n"), 1;
 
   // (a) the recording: espeak-ng speech at its own rate, cut or padded to 10 s.
   const fs::path spoken = t.dir / "parole.wav";
@@ -143,7 +147,12 @@ int main(int argc, char** argv) {
   if (!loaded) return std::fprintf(stderr, "%s\n", loaded.error().c_str()), 1;
   const long after = rss_kib();
 
-  const int threads = static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS));
+  // The cores this process may run on (taskset), at most the program's limit, for both sides:
+  // whisper.cpp's threads spin, and more of them than cores only measures the contention.
+  cpu_set_t cpus;
+  const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 4;
+  const int threads = std::min(usable, static_cast<int>(MAX_THREADS));
+  core.dictation.threads = static_cast<unsigned>(threads);
   std::vector<double> ours, theirs;
   for (int i = 0; i < runs; ++i) {
     put_recording(core, speech, rate);
