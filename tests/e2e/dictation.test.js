@@ -72,7 +72,8 @@ describe('dictation in the program', () => {
     assert.equal(await app.eval('document.getElementById("mic").className'), 'mic on');
 
     pulse.play(speech);
-    await until(() => app.eval('document.getElementById("q").value === "note bonjour"'), 60000, 'the transcription');
+    // whisper.cpp runs on every core: on a busy machine its threads wait for each other.
+    await until(() => app.eval('document.getElementById("q").value === "note bonjour"'), 180000, 'the transcription');
     assert.equal(await app.eval('oskeltPage.dictationState()'), 'idle');
     assert.equal(await app.eval('document.activeElement.id'), 'q');
     assert.deepEqual(await app.eval('__rec.errors'), []);

@@ -129,10 +129,8 @@ void capture_microphone(CaptureJob& job) {
   stream->reset();
 }
 
-void capture_thread_main(CaptureJob job) {
-  capture_microphone(job);
-  // Everything the thread received goes with it; the device before the samples.
-}
+// The thread owns what it was given; all of it is released when the body returns.
+void capture_thread_main(CaptureJob job) { capture_microphone(job); }
 
 }  // namespace
 
