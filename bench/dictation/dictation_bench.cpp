@@ -147,12 +147,11 @@ int main(int argc, char** argv) {
   if (!loaded) return std::fprintf(stderr, "%s\n", loaded.error().c_str()), 1;
   const long after = rss_kib();
 
-  // The cores this process may run on (taskset), at most the program's limit, for both sides:
-  // whisper.cpp's threads spin, and more of them than cores only measures the contention.
+  // The program's count (the cores this process may run on, at most its limit), given to
+  // whisper.cpp's program too.
   cpu_set_t cpus;
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 4;
   const int threads = std::min(usable, static_cast<int>(MAX_THREADS));
-  core.dictation.threads = static_cast<unsigned>(threads);
   std::vector<double> ours, theirs;
   for (int i = 0; i < runs; ++i) {
     put_recording(core, speech, rate);

@@ -1,5 +1,7 @@
 #include "dictation/transcribe.h"
 
+#include <sched.h>
+
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -22,9 +24,17 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The hardware threads this process may run on (its CPU affinity, as nproc counts them).
+unsigned hardware_threads() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&cpus));
+  return std::thread::hardware_concurrency();
+}
+
 int thread_count(unsigned configured) {
   if (configured != 0) return static_cast<int>(configured);
-  const unsigned reported = std::thread::hardware_concurrency();
+  const unsigned reported = hardware_threads();
   return static_cast<int>(reported == 0 ? 4 : std::min(reported, MAX_THREADS));
 }
 
