@@ -4,6 +4,7 @@ import { invoke } from './bridge.js';
 import { openCreate } from './create-view.js';
 import { q } from './dom.js';
 import { go, render } from './frame.js';
+import { phoneCommand } from './phone.js';
 import { startTimer, timerDue } from './reminders.js';
 import { openSettings } from './settings-form.js';
 import { S, syncWord } from './state.js';
@@ -26,6 +27,7 @@ function commandList(num) {
     { title: 'Nouvelle note', sub: 'Texte libre ou liste à cocher', ic: 'plus', run: () => openCreate('') },
     { title: 'Mes rappels', sub: 'Voir et terminer les rappels', ic: 'bell', run: () => go('reminders') },
     timerRow(num),
+    phoneCommand(),
     { title: 'Envoyer le presse-papiers au téléphone', sub: 'Le texte copié partira vers ton téléphone', ic: 'phone', run: sendClipboard },
     { title: 'Synchroniser maintenant', sub: S.status ? str(S.status.message) : '', ic: 'sync',
       run: async () => {

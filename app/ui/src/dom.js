@@ -8,11 +8,14 @@ export const q = $('q');
 export function setProp(el, name, value) {
   if (el[name] !== value) el[name] = value;
 }
+// Markup is compared with what was last written here, as long as nothing else wrote since (the
+// dictation writes its own hints).
 const DRAWN_HTML = new WeakMap();
 export function setHtml(el, html) {
-  if (DRAWN_HTML.get(el) === html) return;
+  const last = DRAWN_HTML.get(el);
+  if (last && last.html === html && last.drawn === el.innerHTML) return;
   el.innerHTML = html;
-  DRAWN_HTML.set(el, html);
+  DRAWN_HTML.set(el, { html, drawn: el.innerHTML });
 }
 
 // Elements that take typed keys themselves: text fields, text areas, lists, the form's boxes.
