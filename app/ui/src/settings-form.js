@@ -385,13 +385,6 @@ function fieldKeydown(e) {
   }
 }
 
-// Escape with the focus nowhere in particular (after a click beside the form) leaves it too.
-document.addEventListener('keydown', (e) => {
-  if (S.view !== 'settings' || e.key !== 'Escape' || e.defaultPrevented || e.target !== document.body) return;
-  e.preventDefault();
-  back();
-});
-
 function settingsBack() {
   S.previewTheme = null;
   if (S.savedTheme) S.settings.theme = S.savedTheme;
