@@ -1,0 +1,118 @@
+// A checklist's page: the add field, the entries still to do and the ticked ones, ticking,
+// and the edit mode where texts change and entries go.
+import { $ } from './dom.js';
+import { svg } from './icons.js';
+import { inOrder } from './note-shared.js';
+import { addEntry, entriesOf, noteById } from './notes.js';
+import { loadItems, putItem, S } from './state.js';
+import { esc, str } from './text.js';
+import { fmtWhen } from './time.js';
+import { defineActions } from './views.js';
+import { render } from './frame.js';
+
+const isDone = (e) => e.data.done === true;
+const entryById = (id) => S.entries.find((e) => e.id === id);
+
+function entryHtml(e, edit) {
+  const done = isDone(e);
+  const id = esc(e.id);
+  const when = fmtWhen(Number(e.data.created_at) || e.updated_at) + (e.device ? ' · ' + e.device : '');
+  const label = done ? 'Décocher' : 'Cocher';
+  const text = edit
+    ? '<input class="field grow ck-edit" data-entry="' + id + '" value="' + esc(e.data.text) + '" autocomplete="off">'
+    : '<div class="ck-text">' + esc(e.data.text) + '</div>';
+  return '<div class="ck-row' + (done ? ' on' : '') + '">' +
+    '<button class="box' + (done ? ' on' : '') + '" data-act="note-tick" data-entry="' + id + '" title="' + label +
+    '" aria-label="' + label + '">' + (done ? svg('checkmark') : '') + '</button>' +
+    '<div class="ck-tx">' + text + '<div class="ck-date">' + esc(when) + '</div></div>' +
+    (edit ? '<button class="btn icon danger" data-act="note-entry-del" data-entry="' + id +
+      '" title="Supprimer" aria-label="Supprimer">' + svg('trash') + '</button>' : '') + '</div>';
+}
+
+export function checklistHtml(note, addText) {
+  const edit = S.noteMode === 'edit';
+  const all = entriesOf(note.id);
+  const open = all.filter((e) => !isDone(e));
+  const ticked = all.filter(isDone);
+  let list = '';
+  if (!all.length) {
+    list = '<p class="n-empty">Liste vide : ajoute ton premier élément au-dessus.</p>';
+  } else {
+    list = '<div class="checklist" id="n-list">' + open.map((e) => entryHtml(e, edit)).join('') +
+      (ticked.length ? '<div class="ck-head">Cochés (' + ticked.length + ')</div>' + ticked.map((e) => entryHtml(e, edit)).join('') : '') +
+      '</div>';
+  }
+  return '<div class="n-add"><input id="n-add" class="field grow" autocomplete="off" placeholder="Ajouter un élément… (Entrée, ou parle avec le micro)" value="' +
+    esc(addText) + '"><button class="btn primary" data-act="note-add">Ajouter</button></div>' + list +
+    (edit ? '<div class="n-edit-end"><button class="btn" data-act="note-menu" data-menu="edit">Terminer la modification</button></div>' : '');
+}
+
+// The add field's text goes into the open checklist. Read when the write's turn comes, so a
+// second Enter while the first is answered finds the field already emptied.
+export function addListItem() {
+  const id = S.noteId;
+  return inOrder(async () => {
+    const field = $('n-add');
+    const note = noteById(id);
+    const text = field ? field.value.trim() : '';
+    if (!note || !text) return;
+    const typed = field.value;
+    await addEntry(note, text);
+    // What was typed meanwhile stays in the field.
+    if (field.isConnected && field.value === typed) field.value = '';
+    render();
+  }).catch(() => {});
+}
+
+function tick(el) {
+  const entryId = el.dataset.entry;
+  inOrder(async () => {
+    const e = entryById(entryId);
+    if (!e) return;
+    await putItem('entry', { ...e.data, done: !isDone(e) }, e.id);
+    await loadItems();
+    render();
+  }).catch(() => {});
+}
+
+// Leaving an entry's field with a new text that is not blank rewrites the entry; a blank text
+// puts the old one back. The lists are reloaded without a redraw.
+export function commitEdit(input) {
+  const e = entryById(input.dataset.entry);
+  if (!e) return;
+  const text = input.value.trim();
+  const was = str(input.dataset.was ?? e.data.text);
+  if (!text) {
+    input.value = was;
+    return;
+  }
+  if (text === was) return;
+  input.dataset.was = text;
+  inOrder(async () => {
+    const current = entryById(e.id) || e;
+    await putItem('entry', { ...current.data, text }, e.id);
+    await loadItems();
+  }).catch(() => {});
+}
+
+function deleteEntry(el) {
+  const entryId = el.dataset.entry;
+  inOrder(async () => {
+    const e = entryById(entryId);
+    if (!e) return;
+    await putItem('entry', e.data, e.id, true);
+    await loadItems();
+    render();
+  }).catch(() => {});
+}
+
+// Before a redraw: the texts being edited are stored, since the fields are drawn anew.
+export function commitEdits() {
+  for (const input of document.querySelectorAll('#body .ck-edit')) commitEdit(input);
+}
+
+defineActions({
+  'note-add': () => addListItem(),
+  'note-tick': tick,
+  'note-entry-del': deleteEntry,
+});
