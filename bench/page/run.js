@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Keystroke-to-redraw time of the bar's page in Chromium with a large store:
-// 500 notes, 2,000 checklist entries and 8 file hits on every text.
+// 500 notes, 2,000 checklist entries and 8 file hits on every text; then the note page of a
+// checklist of 2,000 entries and of a long text note.
 // Prints the median and 95th percentile per case. Not a test: it asserts nothing.
 // Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
 // of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
@@ -10,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const ROUNDS = Number(process.argv[2]) || 5;
-const { makeStore, hits } = require('./store');
+const { makeStore, makeNotePages, hits } = require('./store');
 
 const TEXTS = ['rapport annuel', 'lait', 'courses bio', 'demain 9h appeler le garage', 'facture 2024', '12*7+3'];
 
@@ -37,11 +38,61 @@ async function measure(page, view) {
   }, { texts: TEXTS, rounds: ROUNDS, view, hits });
 }
 
+const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(0.95 * xs.length))];
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} keystrokes)`;
 };
+
+// The note page: a redraw of the checklist (what ticking a box or a menu action draws), typing
+// into its add field, and typing into a text note's text area.
+async function measureNotePage(page) {
+  await page.evaluate((items) => {
+    __bridge.items.push(...items);
+    return loadItems();
+  }, makeNotePages(2000));
+  const goal = ' · goal p95 ≤ 8 ms';
+  const run = (how) => page.evaluate(({ how, rounds }) => {
+    const bar = document.getElementById('bar');
+    const times = [];
+    const type = (field, text) => {
+      for (const ch of text) {
+        const t0 = performance.now();
+        field.dispatchEvent(new KeyboardEvent('keydown', { key: ch, bubbles: true }));
+        field.setRangeText(ch, field.selectionStart, field.selectionEnd, 'end');
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        void bar.offsetHeight;
+        times.push(performance.now() - t0);
+      }
+    };
+    for (let r = 0; r < rounds * 10; r++) {
+      if (how === 'redraw') {
+        const t0 = performance.now();
+        render();
+        void bar.offsetHeight;
+        times.push(performance.now() - t0);
+      } else if (how === 'add') {
+        const field = document.getElementById('n-add');
+        field.value = '';
+        type(field, 'acheter du pain');
+      } else {
+        type(document.getElementById('n-body'), ' encore une phrase');
+      }
+    }
+    return times;
+  }, { how, rounds: ROUNDS });
+  await page.evaluate(() => go('note', { noteId: 'small-list', pickMode: 'open' }));
+  await run('redraw'); // warm-up
+  const small = await run('redraw');
+  await page.evaluate(() => go('note', { noteId: 'big-list', pickMode: 'open' }));
+  const big = await run('redraw');
+  const ratio = ' · ' + (p95(big) / p95(small)).toFixed(2) + '× the p95 of a 10-entry checklist';
+  console.log('note page, 2,000 entries, redraw:', stats(big) + goal + ratio);
+  console.log('note page, 2,000 entries, add field:', stats(await run('add')) + goal);
+  await page.evaluate(() => go('note', { noteId: 'big-text', pickMode: 'open' }));
+  console.log('note page, 150-line text, typing:', stats(await run('text')) + goal);
+}
 
 (async () => {
   const server = await serve();
@@ -61,6 +112,7 @@ const stats = (xs) => {
   console.log('main view, 8 file hits:', stats(await measure(page, 'main')));
   await page.evaluate(() => go('pick', { pickMode: 'open', filter: '' }));
   console.log('pick view, 500 notes:  ', stats(await measure(page, 'pick')));
+  await measureNotePage(page);
   await browser.close();
   server.close();
 })();

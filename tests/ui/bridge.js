@@ -20,6 +20,7 @@
     icons: cfg.icons || {},
     clipboard: cfg.clipboard || '',
     fail: cfg.fail || {},
+    answers: cfg.answers || {}, // fixed answers of commands the bridge does not model
     hold: new Set(cfg.hold || []),
     callsOf: (cmd) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
     emit(event, payload) {
@@ -59,7 +60,7 @@
       case 'search_files': return b.hits[args.query] || [];
       case 'file_icon': return b.icons[args.path] ?? null;
       case 'read_clipboard': return b.clipboard;
-      default: return null;
+      default: return Object.hasOwn(b.answers, cmd) ? b.answers[cmd] : null;
     }
   }
 

@@ -29,22 +29,45 @@ function entryHtml(e, edit) {
       '" title="Supprimer" aria-label="Supprimer">' + svg('trash') + '</button>' : '') + '</div>';
 }
 
-export function checklistHtml(note, addText) {
-  const edit = S.noteMode === 'edit';
+// A long list is drawn a part at a time: the first rows, then more as it is scrolled down, so
+// that a redraw of a checklist of thousands costs what its first screens cost.
+const CHUNK = 40;
+let shown = { lines: [], count: 0, edit: false };
+
+const lineHtml = (line, edit) => (line.head !== undefined
+  ? '<div class="ck-head">Cochés (' + line.head + ')</div>'
+  : entryHtml(line.entry, edit));
+
+// The rows in display order: those to do, newest first, then the ticked ones under their header.
+function listLines(note) {
   const all = entriesOf(note.id);
-  const open = all.filter((e) => !isDone(e));
+  const lines = all.filter((e) => !isDone(e)).map((entry) => ({ entry }));
   const ticked = all.filter(isDone);
-  let list = '';
-  if (!all.length) {
-    list = '<p class="n-empty">Liste vide : ajoute ton premier élément au-dessus.</p>';
-  } else {
-    list = '<div class="checklist" id="n-list">' + open.map((e) => entryHtml(e, edit)).join('') +
-      (ticked.length ? '<div class="ck-head">Cochés (' + ticked.length + ')</div>' + ticked.map((e) => entryHtml(e, edit)).join('') : '') +
-      '</div>';
-  }
+  if (ticked.length) lines.push({ head: ticked.length }, ...ticked.map((entry) => ({ entry })));
+  return lines;
+}
+
+// The checklist's markup, with at least `rows` rows drawn (as many as before a redraw).
+export function checklistHtml(note, addText, rows) {
+  const edit = S.noteMode === 'edit';
+  const lines = listLines(note);
+  shown = { lines, count: Math.min(lines.length, Math.max(CHUNK, rows || 0)), edit };
+  const list = lines.length
+    ? '<div class="checklist" id="n-list">' + lines.slice(0, shown.count).map((l) => lineHtml(l, edit)).join('') + '</div>'
+    : '<p class="n-empty">Liste vide : ajoute ton premier élément au-dessus.</p>';
   return '<div class="n-add"><input id="n-add" class="field grow" autocomplete="off" placeholder="Ajouter un élément… (Entrée, ou parle avec le micro)" value="' +
     esc(addText) + '"><button class="btn primary" data-act="note-add">Ajouter</button></div>' + list +
     (edit ? '<div class="n-edit-end"><button class="btn" data-act="note-menu" data-menu="edit">Terminer la modification</button></div>' : '');
+}
+
+export const drawnRows = () => shown.count;
+
+// Scrolled near its end: the next rows are added below.
+export function drawMore(list) {
+  if (shown.count >= shown.lines.length || list.scrollTop + list.clientHeight < list.scrollHeight - 400) return;
+  const next = shown.lines.slice(shown.count, shown.count + CHUNK);
+  shown.count += next.length;
+  list.insertAdjacentHTML('beforeend', next.map((l) => lineHtml(l, shown.edit)).join(''));
 }
 
 // The add field's text goes into the open checklist. Read when the write's turn comes, so a

@@ -159,7 +159,11 @@ export function moveNote(theme) {
 }
 
 defineActions({
-  'note-menu': (el) => noteMenuAction(el.dataset.menu),
+  'note-menu': (el) => {
+    noteMenuAction(el.dataset.menu);
+    // The keys go back to the page's field, not to the menu's button.
+    if (!$('body').contains(document.activeElement) || document.activeElement.tagName === 'BUTTON') focusNote();
+  },
   'note-rename': renameNote,
   'note-theme': (el) => moveNote(el.dataset.theme),
 });

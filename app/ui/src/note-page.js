@@ -3,7 +3,7 @@
 // note-checklist.js, note-menu.js; what they share: note-shared.js.
 import { $, q } from './dom.js';
 import { back, go, render } from './frame.js';
-import { addListItem, checklistHtml, commitEdit, commitEdits } from './note-checklist.js';
+import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows } from './note-checklist.js';
 import { moveNote, noteMenu, renameNote } from './note-menu.js';
 import { focusNote, isTextNote } from './note-shared.js';
 import { saveBodySoon, textNoteHtml } from './note-text.js';
@@ -15,7 +15,7 @@ import { defineView } from './views.js';
 
 // What a redraw of the same note must not lose: the texts typed into its fields, the scroll of
 // the list and of the text area, and which field had the keys (with its selection).
-const FRESH = { add: '', title: null, theme: '', scroll: {}, focus: null };
+const FRESH = { add: '', title: null, theme: '', rows: 0, scroll: {}, focus: null };
 let kept = FRESH;
 
 function headHtml(note) {
@@ -42,7 +42,7 @@ export function noteHtml() {
   if (!note) return '<div class="empty">Cette note n’existe plus.</div>';
   return '<div class="note" id="n-page" data-note="' + esc(note.id) + '">' + noteMenu(note) + '<div class="n-main">' +
     headHtml(note) + (S.noteMode === 'move' ? moveHtml(note) : '') +
-    (isTextNote(note) ? textNoteHtml(note) : checklistHtml(note, kept.add)) + '</div></div>';
+    (isTextNote(note) ? textNoteHtml(note) : checklistHtml(note, kept.add, kept.rows)) + '</div></div>';
 }
 
 const isField = (el) => el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
@@ -66,7 +66,10 @@ function keepNote() {
   const value = (id) => ($(id) ? $(id).value : null);
   const scroll = {};
   for (const id of ['n-list', 'n-body']) if ($(id)) scroll[id] = $(id).scrollTop;
-  kept = { add: value('n-add') ?? '', title: value('n-title'), theme: value('n-theme') ?? '', scroll, focus: focusedField(root) };
+  kept = {
+    add: value('n-add') ?? '', title: value('n-title'), theme: value('n-theme') ?? '',
+    rows: $('n-list') ? drawnRows() : 0, scroll, focus: focusedField(root),
+  };
 }
 
 // Run after every redraw: the keys go back where they were, else to the page's field.
@@ -145,6 +148,10 @@ defineView('note', {
 $('body').addEventListener('input', (e) => {
   if (e.target.id === 'n-body') saveBodySoon();
 });
+// Scroll events do not bubble: caught on their way down.
+$('body').addEventListener('scroll', (e) => {
+  if (e.target.id === 'n-list') drawMore(e.target);
+}, true);
 $('body').addEventListener('change', (e) => {
   if (e.target.classList.contains('ck-edit')) commitEdit(e.target);
 });
