@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { NOW, note, entry } = require('./fixtures');
+const { NOW, note, entry, settingsView } = require('./fixtures');
 
 const env = setup(test);
 
@@ -426,3 +426,37 @@ test('a long checklist is drawn a part at a time; a redraw keeps what was drawn 
   assert.equal(await page.$eval('#n-list', (e) => e.scrollTop), top);
   await page.close();
 });
+
+test('the create view: Escape goes back from any of its buttons too', async () => {
+  const page = await env.openShown();
+  await page.evaluate(() => openCreate(''));
+  await page.focus('[data-kind="text"]');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.filter]), ['pick', '']);
+  await page.close();
+});
+
+// Pictures of a checklist's page and of a text note's page, for review (build/ui/note-*.png).
+for (const mode of ['dark', 'light']) {
+  test(`note page pictures, ${mode}`, async () => {
+    const items = [
+      note('c', { title: 'Courses de la semaine', theme: 'Perso', pinned: true }),
+      entry('e1', 'c', 'pain complet', { created_at: NOW - 86400000 }),
+      { ...entry('e2', 'c', 'lait d’avoine', { created_at: NOW - 3600000, done: true }), device: 'Téléphone' },
+      entry('e3', 'c', 'six oeufs et du beurre demi-sel pour les crêpes de dimanche', { created_at: NOW - 600000 }),
+      entry('e4', 'c', 'café', { created_at: NOW - 120000, done: true }),
+      note('t', { title: 'Idées de vacances', theme: 'Projets', kind: 'text',
+        body: '## Été\n• Bretagne, une semaine en juillet\n• vélo le long du canal\n☐ réserver le gîte\n\nDemander à Léa pour les dates.' }),
+    ];
+    const page = await openNote({ items, settingsView: settingsView({ theme: { mode, accent: '#F2A65A', base: mode, round: true } }) },
+      'c', { colorScheme: mode });
+    await ui.picture(page, `note-list-${mode}`);
+    await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+    await page.keyboard.type('\nÀ voir : ');
+    await page.click('[data-tool="date"]');
+    const size = await ui.picture(page, `note-text-${mode}`);
+    assert.equal(size.width, 780);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
