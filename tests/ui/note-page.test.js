@@ -123,9 +123,12 @@ test('edit mode: texts change when the field is left, a blank text keeps the old
 });
 
 test('converting a text into a checklist and back', async () => {
-  const body = '## Courses\n\n  ☑ pain\n- lait\n-x\n* beurre\n•sel\n☐\n###';
+  const body = '## Courses\n\n  ☑ pain\n- lait\n-x\n•sel\n☐\n###';
   const page = await openNote({ items: [note('t', { title: 'Liste', kind: 'text', body })] }, 't');
+  await page.keyboard.type('\n* beurre'); // not saved yet: the conversion takes it
   await clickMenu(page, 'convert');
+  await settle(page);
+  await page.clock.runFor(500);
   await settle(page);
   const written = await puts(page);
   // One entry per line holding more than its marker, the first line the oldest.
@@ -134,33 +137,36 @@ test('converting a text into a checklist and back', async () => {
     { note: 't', text: 'pain', done: true, created_at: NOW - 5 },
     { note: 't', text: 'lait', done: false, created_at: NOW - 4 },
     { note: 't', text: '-x', done: false, created_at: NOW - 3 },
-    { note: 't', text: 'beurre', done: false, created_at: NOW - 2 },
-    { note: 't', text: 'sel', done: false, created_at: NOW - 1 },
+    { note: 't', text: 'sel', done: false, created_at: NOW - 2 },
+    { note: 't', text: 'beurre', done: false, created_at: NOW - 1 },
   ]);
-  assert.deepEqual(written.at(-1).data, { theme: 'Général', title: 'Liste', kind: 'list', body: '', pinned: false, touched: NOW });
+  assert.deepEqual(written.at(-1).data, { theme: 'Général', title: 'Liste', kind: 'list', body: '', pinned: false, touched: NOW },
+    'the note is the last write: no body save comes after');
   assert.equal(await status(page), '✓ Convertie en liste à cocher');
-  assert.deepEqual(await rows(page), ['sel', 'beurre', '-x', 'lait', 'Courses', '[Cochés (1)]', 'pain ✓']);
+  assert.deepEqual(await rows(page), ['beurre', 'sel', '-x', 'lait', 'Courses', '[Cochés (1)]', 'pain ✓']);
   assert.equal(await focused(page), 'n-add');
 
   await clickMenu(page, 'convert');
   await settle(page);
   const back = (await puts(page)).slice(written.length);
   // The note first, with every line; then the entries go.
-  assert.deepEqual(back[0].data, { body: '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ beurre\n☐ sel', kind: 'text', pinned: false, theme: 'Général', title: 'Liste', touched: NOW });
+  assert.deepEqual(back[0].data, { body: '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre', kind: 'text', pinned: false, theme: 'Général', title: 'Liste', touched: NOW + 500 });
   assert.deepEqual(back.slice(1).map((p) => p.deleted), [true, true, true, true, true, true]);
   assert.equal(await status(page), '✓ Convertie en texte libre');
-  assert.equal(await page.inputValue('#n-body'), '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ beurre\n☐ sel');
-  assert.equal(await page.evaluate(() => noteText(noteById('t'))), 'Liste\n\n☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ beurre\n☐ sel');
+  assert.equal(await page.inputValue('#n-body'), '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre');
+  assert.equal(await page.evaluate(() => noteText(noteById('t'))), 'Liste\n\n☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre');
   await page.close();
 });
 
 test('a refused write in the middle of a conversion stops it there and loses no line', async () => {
-  const page = await openNote({ items: groceries() }, 'c');
-  await page.evaluate(() => { __bridge.fail.item_put = 'base locale : disque plein'; });
+  const page = await openNote({ items: groceries(), hold: ['item_put'] }, 'c');
   await clickMenu(page, 'convert');
+  await page.evaluate(() => __bridge.release(0)); // the note, as text
   await settle(page);
-  assert.equal(await page.evaluate(() => noteKind(noteById('c'))), 'list');
-  assert.deepEqual(await rows(page), ['oeufs', 'pain', '[Cochés (1)]', 'lait ✓']);
+  await page.evaluate(() => { __bridge.fail.item_put = 'base locale : disque plein'; __bridge.release(1); });
+  await settle(page);
+  assert.equal(await page.evaluate(() => __bridge.held.length), 2, 'no write after the refused one');
+  assert.equal(await page.inputValue('#n-body'), '☐ pain\n☑ lait\n☐ oeufs');
   assert.notEqual(await status(page), '✓ Convertie en texte libre');
   assert.deepEqual(page.errors, []);
   await page.close();

@@ -101,6 +101,7 @@ function tick(el) {
 // Leaving an entry's field with a new text that is not blank rewrites the entry; a blank text
 // puts the old one back. The lists are reloaded without a redraw.
 export function commitEdit(input) {
+  if (input.value === (input.dataset.was ?? input.defaultValue)) return;
   const e = entryById(input.dataset.entry);
   if (!e) return;
   const text = input.value.trim();
