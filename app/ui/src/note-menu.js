@@ -8,7 +8,7 @@ import { bodyOf, takeDraft } from './note-text.js';
 import { focusNote, inOrder, inSequence, isTextNote, updNote, writeNote } from './note-shared.js';
 import { entriesOf, isPinned, noteById, noteText } from './notes.js';
 import { forgetRecents } from './recents.js';
-import { loadItems, putItem, S } from './state.js';
+import { putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { defineActions } from './views.js';
 
@@ -85,8 +85,7 @@ async function uncheckAll(note) {
 async function deleteNote(note) {
   const steps = entriesOf(note.id).map((e) => () => putItem('entry', e.data, e.id, true));
   steps.push(() => putItem('note', note.data, note.id, true));
-  for (const step of steps) await step();
-  try { await loadItems(); } catch { /* the lists stay as they were */ }
+  await inSequence(steps);
   forgetRecents(note.id);
   go('pick', { pickMode: 'open', filter: '' });
   toast('Note supprimée');
@@ -114,7 +113,7 @@ const ACTIONS = {
   move: () => toggleMode('move'),
   uncheck: (note) => latest(note.id, uncheckAll),
   convert: (note) => latest(note.id, (n) => (isTextNote(n) ? toChecklist(n) : toText(n))),
-  pin: (note) => updNote({ pinned: !isPinned(note) }, isPinned(note) ? 'Note désépinglée' : 'Épinglée en haut des résultats'),
+  pin: () => updNote((n) => ({ pinned: !isPinned(n) }), (n) => (isPinned(n) ? 'Épinglée en haut des résultats' : 'Note désépinglée')),
   copy: async (note) => {
     await invoke('copy_text', { text: noteText(shownNote(note)) });
     toast('Note copiée');

@@ -24,18 +24,22 @@ export async function writeNote(note, patch) {
   return stored;
 }
 
-// Rewrites the open note, reloads and redraws; `mode`, when given, is the sub-mode the page is
-// left in once the write is done. A refused write leaves the page as it was.
+// Rewrites the open note, reloads, redraws and confirms with the message; `mode`, when given, is
+// the sub-mode the page is left in once the write is done. The patch and the message may be
+// functions of the note as it is when the write's turn comes (so two quick clicks on "pin" pin
+// and unpin). A refused write leaves the page as it was.
 export function updNote(patch, message, mode) {
   const id = S.noteId;
+  const of = (value, note) => (typeof value === 'function' ? value(note) : value);
   return inOrder(async () => {
     const note = noteById(id);
     if (!note) return;
-    await writeNote(note, patch);
+    await writeNote(note, of(patch, note));
     await loadItems();
     if (mode !== undefined && S.noteId === id) S.noteMode = mode;
     render();
-    if (message) toast(message);
+    const text = of(message, noteById(id) || note);
+    if (text) toast(text);
   }).catch(() => {});
 }
 
