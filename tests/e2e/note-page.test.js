@@ -13,11 +13,20 @@ const key = (name) => xdotool('key', name);
 describe('the note page in the program', () => {
   let app;
 
+  // A second start shows the running bar in the main view, focused.
+  async function showBar() {
+    const count = (await app.events()).length;
+    const focus = (await app.eval('__rec.focus')).length;
+    const second = await App.start({ home: app.home, args: ['--hidden'] });
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    await app.waitEvents('bar-show', count + 1, 10000);
+    await until(async () => (await app.eval('__rec.focus')).slice(focus).includes(true), 5000, 'the focus');
+  }
+
   before(async () => {
-    app = await App.start();
+    app = await App.start({ args: ['--hidden'] });
     await app.attach();
-    await app.waitEvents('bar-show', 1, 10000);
-    await until(async () => (await app.eval('__rec.focus')).includes(true), 5000, 'the focus');
+    await showBar();
   });
 
   after(async () => {
@@ -29,7 +38,7 @@ describe('the note page in the program', () => {
   const focused = () => app.eval('document.activeElement.id');
 
   test('a checklist created from the bar opens on its page and takes its entries', async () => {
-    await app.eval(`document.getElementById('q').focus()`);
+    await until(async () => (await focused()) === 'q', 5000, 'the query box');
     type('> nouvelle note');
     await until(async () => (await app.eval(`document.getElementById('body').textContent`)).includes('Nouvelle note'), 5000, 'the command');
     key('Return');
@@ -57,11 +66,9 @@ describe('the note page in the program', () => {
       data: { theme: 'Perso', title: 'Journal', kind: 'text', body: 'Premier jet', pinned: false, touched: 1 } });
     assert.ok(put.ok, JSON.stringify(put));
     // The bar hidden and shown again reloads its lists.
-    key('alt+space');
+    await app.invoke('hide_bar', {});
     await until(() => !app.windowInfo().viewable, 5000, 'the bar to hide');
-    const shown = (await app.events()).length;
-    key('alt+space');
-    await app.waitEvents('bar-show', shown + 1);
+    await showBar();
     await until(async () => (await focused()) === 'q', 5000, 'the query box');
     type('journal');
     await until(async () => (await app.eval(`oskeltPage.S.flat.length && oskeltPage.S.flat[0].title`)) === 'Journal', 5000, 'the note row');
