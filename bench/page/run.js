@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Keystroke-to-redraw time of the bar's page in Chromium with a large store:
-// 500 notes, 2,000 checklist entries and 8 file hits on every text; then the note page of a
-// checklist of 2,000 entries and of a long text note.
+// 500 notes, 2,000 checklist entries and 8 file hits on every text; the settings form's
+// redraw after each of its controls; and the note page of a checklist of 2,000 entries and of a
+// long text note.
 // Prints the median and 95th percentile per case. Not a test: it asserts nothing.
 // Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
 // of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
@@ -39,10 +40,32 @@ async function measure(page, view) {
 }
 
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(0.95 * xs.length))];
-const stats = (xs) => {
+
+// In the page: every control of the settings form that redraws it, timed up to the layout of
+// the new form (the theme changes repaint the whole bar as well).
+async function measureSettings(page) {
+  return page.evaluate((rounds) => {
+    const bar = document.getElementById('bar');
+    const controls = [['theme-mode', 'custom'], ['swatch', '#F28FAD'], ['theme-base', 'light'], ['theme-round', 'false'],
+      ['theme-mode', 'light'], ['server', 'custom'], ['server', 'default'], ['theme-mode', 'dark']];
+    const times = [];
+    for (let r = 0; r < rounds * 20; r++) {
+      for (const [act, v] of controls) {
+        const el = document.querySelector(`[data-act="${act}"][data-v="${v}"]`);
+        const t0 = performance.now();
+        el.click();
+        void bar.offsetHeight;
+        times.push(performance.now() - t0);
+      }
+    }
+    return times;
+  }, ROUNDS);
+}
+
+const stats = (xs, unit = 'keystrokes') => {
   const s = [...xs].sort((a, b) => a - b);
   const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} keystrokes)`;
+  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} ${unit})`;
 };
 
 // The note page: a redraw of the checklist (what ticking a box or a menu action draws), typing
@@ -52,7 +75,7 @@ async function measureNotePage(page) {
     __bridge.items.push(...items);
     return loadItems();
   }, makeNotePages(2000));
-  const goal = ' · goal p95 ≤ 8 ms';
+  const goal = '(goal: p95 ≤ 8 ms)';
   const run = (how) => page.evaluate(({ how, rounds }) => {
     const bar = document.getElementById('bar');
     const times = [];
@@ -87,11 +110,11 @@ async function measureNotePage(page) {
   const small = await run('redraw');
   await page.evaluate(() => go('note', { noteId: 'big-list', pickMode: 'open' }));
   const big = await run('redraw');
-  const ratio = ' · ' + (p95(big) / p95(small)).toFixed(2) + '× the p95 of a 10-entry checklist';
-  console.log('note page, 2,000 entries, redraw:', stats(big) + goal + ratio);
-  console.log('note page, 2,000 entries, add field:', stats(await run('add')) + goal);
+  const ratio = (p95(big) / p95(small)).toFixed(2) + '× the p95 of a 10-entry checklist';
+  console.log('note page, 2,000 entries, redraw:', stats(big, 'redraws'), goal, ratio);
+  console.log('note page, 2,000 entries, add field:', stats(await run('add')), goal);
   await page.evaluate(() => go('note', { noteId: 'big-text', pickMode: 'open' }));
-  console.log('note page, 150-line text, typing:', stats(await run('text')) + goal);
+  console.log('note page, 150-line text, typing:', stats(await run('text')), goal);
 }
 
 (async () => {
@@ -112,6 +135,9 @@ async function measureNotePage(page) {
   console.log('main view, 8 file hits:', stats(await measure(page, 'main')));
   await page.evaluate(() => go('pick', { pickMode: 'open', filter: '' }));
   console.log('pick view, 500 notes:  ', stats(await measure(page, 'pick')));
+  await page.evaluate(() => openSettings());
+  await measureSettings(page); // warm-up
+  console.log('settings form, per control:', stats(await measureSettings(page), 'redraws'), '(goal: p95 ≤ 8 ms)');
   await measureNotePage(page);
   await browser.close();
   server.close();

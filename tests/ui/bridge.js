@@ -20,7 +20,7 @@
     icons: cfg.icons || {},
     clipboard: cfg.clipboard || '',
     fail: cfg.fail || {},
-    answers: cfg.answers || {}, // fixed answers of commands the bridge does not model
+    answers: cfg.answers || {}, // fixed answers of other commands, by name
     hold: new Set(cfg.hold || []),
     callsOf: (cmd) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
     emit(event, payload) {
@@ -51,8 +51,12 @@
 
   function answer(cmd, args) {
     if (Object.hasOwn(b.fail, cmd)) throw b.fail[cmd];
+    if (Object.hasOwn(b.answers, cmd)) return b.answers[cmd];
     switch (cmd) {
       case 'get_settings': return b.settingsView;
+      case 'save_settings':
+        b.settingsView = { ...b.settingsView, settings: args.settings, autostart: args.autostart };
+        return null;
       case 'sync_status': return b.status;
       case 'items_list':
         return b.items.filter((it) => it.kind === args.kind && !it.deleted).sort((x, y) => y.updated_at - x.updated_at);
@@ -60,7 +64,7 @@
       case 'search_files': return b.hits[args.query] || [];
       case 'file_icon': return b.icons[args.path] ?? null;
       case 'read_clipboard': return b.clipboard;
-      default: return Object.hasOwn(b.answers, cmd) ? b.answers[cmd] : null;
+      default: return null;
     }
   }
 
