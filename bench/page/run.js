@@ -68,15 +68,17 @@ const stats = (xs, unit = 'keystrokes') => {
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} ${unit})`;
 };
 
-// The note page: a redraw of the checklist (what ticking a box or a menu action draws), typing
-// into its add field, and typing into a text note's text area.
+// The note page: a whole redraw (what a menu action draws), the list's update after an entry
+// changed (what ticking, adding or deleting an entry draws), a whole tick (its write, the reload
+// of the lists through the test bridge and the update; the reload alone is printed beside it),
+// typing into the add field, and typing into a text note's text area.
 async function measureNotePage(page) {
   await page.evaluate((items) => {
     __bridge.items.push(...items);
     return loadItems();
   }, makeNotePages(2000));
   const goal = '(goal: p95 ≤ 8 ms)';
-  const run = (how) => page.evaluate(({ how, rounds }) => {
+  const run = (how) => page.evaluate(async ({ how, rounds }) => {
     const bar = document.getElementById('bar');
     const times = [];
     const type = (field, text) => {
@@ -89,19 +91,35 @@ async function measureNotePage(page) {
         times.push(performance.now() - t0);
       }
     };
-    for (let r = 0; r < rounds * 10; r++) {
+    for (let r = 0; r < rounds * 40; r++) {
+      const t0 = performance.now();
       if (how === 'redraw') {
-        const t0 = performance.now();
         render();
+      } else if (how === 'update') {
+        // An entry ticked elsewhere, as a reload brings it: new lists, then the list's update.
+        const e = entriesOf('big-list')[r % 7];
+        S.entries = S.entries.map((x) => (x === e ? { ...e, data: { ...e.data, done: !e.data.done }, updated_at: e.updated_at + 1 } : x));
+        const t1 = performance.now();
+        redrawList();
         void bar.offsetHeight;
-        times.push(performance.now() - t0);
+        times.push(performance.now() - t1);
+        continue;
+      } else if (how === 'tick') {
+        document.querySelectorAll('#n-list .box')[r % 7].click();
+        await inOrder(() => {}); // the tick's writes, reload and update are done
+      } else if (how === 'reload') {
+        await loadItems();
       } else if (how === 'add') {
         const field = document.getElementById('n-add');
         field.value = '';
-        type(field, 'acheter du pain');
+        type(field, 'pain');
+        continue;
       } else {
-        type(document.getElementById('n-body'), ' encore une phrase');
+        type(document.getElementById('n-body'), ' encore');
+        continue;
       }
+      void bar.offsetHeight;
+      times.push(performance.now() - t0);
     }
     return times;
   }, { how, rounds: ROUNDS });
@@ -111,10 +129,14 @@ async function measureNotePage(page) {
   await page.evaluate(() => go('note', { noteId: 'big-list', pickMode: 'open' }));
   const big = await run('redraw');
   const ratio = (p95(big) / p95(small)).toFixed(2) + '× the p95 of a 10-entry checklist';
-  console.log('note page, 2,000 entries, redraw:', stats(big, 'redraws'), goal, ratio);
-  console.log('note page, 2,000 entries, add field:', stats(await run('add')), goal);
+  console.log('note page, 2,000 entries, redraw:    ', stats(big, 'redraws'), goal, ratio);
+  console.log('note page, 2,000 entries, update:    ', stats(await run('update'), 'updates'), goal);
+  const ticks = await run('tick');
+  const reload = (p95(await run('reload'))).toFixed(2);
+  console.log('note page, 2,000 entries, tick:      ', stats(ticks, 'ticks'), goal, 'of which the reload: p95 ' + reload + ' ms');
+  console.log('note page, 2,000 entries, add field: ', stats(await run('add')), goal);
   await page.evaluate(() => go('note', { noteId: 'big-text', pickMode: 'open' }));
-  console.log('note page, 150-line text, typing:', stats(await run('text')), goal);
+  console.log('note page, 150-line text, typing:    ', stats(await run('text')), goal);
 }
 
 (async () => {

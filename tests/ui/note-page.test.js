@@ -425,11 +425,20 @@ test('a long checklist is drawn a part at a time; a redraw keeps what was drawn 
   await page.waitForFunction((n) => document.querySelectorAll('#n-list .ck-row').length > n, first);
   const more = await drawn();
   const top = await page.$eval('#n-list', (e) => e.scrollTop);
+  await page.$eval('#n-list .ck-row', (e) => { e.dataset.mark = 'kept'; });
   await page.$eval('#n-list .ck-row:last-child .box', (e) => e.click()); // a click that does not scroll
   await settle(page);
   assert.equal((await puts(page)).at(-1).data.done, true);
   assert.ok(await drawn() >= more);
   assert.equal(await page.$eval('#n-list', (e) => e.scrollTop), top);
+  assert.equal(await page.$eval('#n-list .ck-row', (e) => e.dataset.mark), 'kept', 'the rows that did not change are not drawn anew');
+  assert.equal(await focused(page), 'n-add');
+
+  // A whole redraw (a menu action) draws as many rows as were there, at the same scroll.
+  await page.$eval('#n-list', (e) => { e.scrollTop = 500; });
+  await clickMenu(page, 'edit');
+  assert.ok(await page.$$eval('#n-list .ck-edit', (els) => els.length) >= more);
+  assert.equal(await page.$eval('#n-list', (e) => e.scrollTop), 500);
   await page.close();
 });
 

@@ -2,13 +2,13 @@
 // and the edit mode where texts change and entries go.
 import { $ } from './dom.js';
 import { svg } from './icons.js';
-import { inOrder } from './note-shared.js';
-import { addEntry, entriesOf, noteById } from './notes.js';
+import { fit, render } from './frame.js';
+import { focusNote, inOrder } from './note-shared.js';
+import { addEntry, entriesOf, noteById, noteInfo } from './notes.js';
 import { loadItems, putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { fmtWhen } from './time.js';
 import { defineActions } from './views.js';
-import { render } from './frame.js';
 
 const isDone = (e) => e.data.done === true;
 const entryById = (id) => S.entries.find((e) => e.id === id);
@@ -21,7 +21,7 @@ function entryHtml(e, edit) {
   const text = edit
     ? '<input class="field grow ck-edit" data-entry="' + id + '" value="' + esc(e.data.text) + '" autocomplete="off">'
     : '<div class="ck-text">' + esc(e.data.text) + '</div>';
-  return '<div class="ck-row' + (done ? ' on' : '') + '">' +
+  return '<div class="ck-row' + (done ? ' on' : '') + '" data-key="e:' + id + '">' +
     '<button class="box' + (done ? ' on' : '') + '" data-act="note-tick" data-entry="' + id + '" title="' + label +
     '" aria-label="' + label + '">' + (done ? svg('checkmark') : '') + '</button>' +
     '<div class="ck-tx">' + text + '<div class="ck-date">' + esc(when) + '</div></div>' +
@@ -30,12 +30,15 @@ function entryHtml(e, edit) {
 }
 
 // A long list is drawn a part at a time: the first rows, then more as it is scrolled down, so
-// that a redraw of a checklist of thousands costs what its first screens cost.
-const CHUNK = 40;
+// that a redraw of a checklist of thousands costs what its first screens cost. `drawn` holds the
+// markup of each row on screen, by key.
+const CHUNK = 25;
 let shown = { lines: [], count: 0, edit: false };
+let drawn = new Map();
 
+const lineKey = (line) => (line.head !== undefined ? 'head' : 'e:' + line.entry.id);
 const lineHtml = (line, edit) => (line.head !== undefined
-  ? '<div class="ck-head">Cochés (' + line.head + ')</div>'
+  ? '<div class="ck-head" data-key="head">Cochés (' + line.head + ')</div>'
   : entryHtml(line.entry, edit));
 
 // The rows in display order: those to do, newest first, then the ticked ones under their header.
@@ -47,13 +50,24 @@ function listLines(note) {
   return lines;
 }
 
+function rowsHtml(lines, edit) {
+  let html = '';
+  for (const line of lines) {
+    const row = lineHtml(line, edit);
+    drawn.set(lineKey(line), row);
+    html += row;
+  }
+  return html;
+}
+
 // The checklist's markup, with at least `rows` rows drawn (as many as before a redraw).
 export function checklistHtml(note, addText, rows) {
   const edit = S.noteMode === 'edit';
   const lines = listLines(note);
   shown = { lines, count: Math.min(lines.length, Math.max(CHUNK, rows || 0)), edit };
+  drawn = new Map();
   const list = lines.length
-    ? '<div class="checklist" id="n-list">' + lines.slice(0, shown.count).map((l) => lineHtml(l, edit)).join('') + '</div>'
+    ? '<div class="checklist" id="n-list">' + rowsHtml(lines.slice(0, shown.count), edit) + '</div>'
     : '<p class="n-empty">Liste vide : ajoute ton premier élément au-dessus.</p>';
   return '<div class="n-add"><input id="n-add" class="field grow" autocomplete="off" placeholder="Ajouter un élément… (Entrée, ou parle avec le micro)" value="' +
     esc(addText) + '"><button class="btn primary" data-act="note-add">Ajouter</button></div>' + list +
@@ -67,7 +81,51 @@ export function drawMore(list) {
   if (shown.count >= shown.lines.length || list.scrollTop + list.clientHeight < list.scrollHeight - 400) return;
   const next = shown.lines.slice(shown.count, shown.count + CHUNK);
   shown.count += next.length;
-  list.insertAdjacentHTML('beforeend', next.map((l) => lineHtml(l, shown.edit)).join(''));
+  list.insertAdjacentHTML('beforeend', rowsHtml(next, shown.edit));
+}
+
+function rowElement(html) {
+  const t = document.createElement('template');
+  t.innerHTML = html;
+  return t.content.firstElementChild;
+}
+
+// After the open checklist's entries changed: the rows on screen whose markup is the same stay
+// as they are, so ticking one entry of thousands moves one row and draws nothing else anew; the
+// add field keeps the keys. Without a list on screen (or in another mode) the page is redrawn.
+export function redrawList() {
+  const note = noteById(S.noteId);
+  const list = $('n-list');
+  const edit = S.noteMode === 'edit';
+  const lines = note ? listLines(note) : [];
+  if (S.view !== 'note' || !list || !lines.length || edit !== shown.edit) {
+    render();
+    return;
+  }
+  const count = Math.min(lines.length, Math.max(CHUNK, shown.count));
+  const before = drawn;
+  const onScreen = new Map([...list.children].map((el) => [el.dataset.key, el]));
+  drawn = new Map();
+  let at = list.firstElementChild;
+  for (const line of lines.slice(0, count)) {
+    const key = lineKey(line);
+    const html = lineHtml(line, edit);
+    drawn.set(key, html);
+    const kept = before.get(key) === html && onScreen.get(key);
+    const el = kept || rowElement(html);
+    if (el === at) at = at.nextElementSibling;
+    else list.insertBefore(el, at);
+  }
+  while (at) {
+    const next = at.nextElementSibling;
+    at.remove();
+    at = next;
+  }
+  shown = { lines, count, edit };
+  $('n-info').textContent = noteInfo(note);
+  // A focused row drawn anew took the keys with it.
+  if (!document.activeElement || document.activeElement === document.body) focusNote();
+  fit();
 }
 
 // The add field's text goes into the open checklist. Read when the write's turn comes, so a
@@ -83,7 +141,7 @@ export function addListItem() {
     await addEntry(note, text);
     // What was typed meanwhile stays in the field.
     if (field.isConnected && field.value === typed) field.value = '';
-    render();
+    redrawList();
   }).catch(() => {});
 }
 
@@ -94,7 +152,7 @@ function tick(el) {
     if (!e) return;
     await putItem('entry', { ...e.data, done: !isDone(e) }, e.id);
     await loadItems();
-    render();
+    redrawList();
   }).catch(() => {});
 }
 
@@ -126,7 +184,7 @@ function deleteEntry(el) {
     if (!e) return;
     await putItem('entry', e.data, e.id, true);
     await loadItems();
-    render();
+    redrawList();
   }).catch(() => {});
 }
 
