@@ -287,6 +287,24 @@ test('rename and move', async () => {
   await page.close();
 });
 
+test('long titles, themes and many themes stay inside the panel and the window', async () => {
+  const long = 'Unmotsansespace'.repeat(12);
+  const items = [note('t', { title: long, theme: long, kind: 'text', body: 'a' })];
+  for (let i = 0; i < 60; i++) items.push(note('n' + i, { theme: 'Thème ' + i }));
+  const page = await openNote({ items }, 't');
+  await clickMenu(page, 'move');
+  await page.clock.runFor(20);
+  const size = await page.evaluate(() => __bridge.sizes.at(-1));
+  const bar = await page.$eval('#bar', (e) => e.getBoundingClientRect().height);
+  assert.ok(size.height <= 900 && Math.abs(size.height - Math.ceil(bar) - 20) < 1, `${size.height} for a panel of ${bar}`);
+  const inside = await page.$$eval('.n-title, .n-meta .pill, .n-themes .btn', (els) => {
+    const main = document.querySelector('.n-main').getBoundingClientRect();
+    return els.every((e) => e.getBoundingClientRect().right <= main.right + 0.5);
+  });
+  assert.ok(inside, 'nothing sticks out of the main area');
+  await page.close();
+});
+
 test('Escape leaves a sub-mode first, then goes back to the pick view; typing in the query box searches', async () => {
   const page = await openNote({ items: groceries() }, 'c');
   await clickMenu(page, 'rename');
