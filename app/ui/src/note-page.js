@@ -74,7 +74,7 @@ function keepNote() {
 
 // Run after every redraw: the keys go back where they were, else to the page's field.
 function focusAfterDraw() {
-  for (const [id, top] of Object.entries(kept.scroll)) if ($(id)) $(id).scrollTop = top;
+  for (const [id, top] of Object.entries(kept.scroll)) if (top && $(id)) $(id).scrollTop = top;
   if (kept.focus === 'q') return;
   const el = kept.focus && $('body').querySelector(kept.focus.selector);
   if (!el) {
