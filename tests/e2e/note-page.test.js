@@ -19,8 +19,8 @@ describe('the note page in the program', () => {
     const focus = (await app.eval('__rec.focus')).length;
     const second = await App.start({ home: app.home, args: ['--hidden'] });
     assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await app.waitEvents('bar-show', count + 1, 10000);
-    await until(async () => (await app.eval('__rec.focus')).slice(focus).includes(true), 5000, 'the focus');
+    await app.waitEvents('bar-show', count + 1);
+    await until(async () => (await app.eval('__rec.focus')).slice(focus).includes(true), undefined, 'the focus');
   }
 
   before(async () => {
@@ -38,14 +38,14 @@ describe('the note page in the program', () => {
   const focused = () => app.eval('document.activeElement.id');
 
   test('a checklist created from the bar opens on its page and takes its entries', async () => {
-    await until(async () => (await focused()) === 'q', 5000, 'the query box');
+    await until(async () => (await focused()) === 'q', undefined, 'the query box');
     type('> nouvelle note');
-    await until(async () => (await app.eval(`document.getElementById('body').textContent`)).includes('Nouvelle note'), 5000, 'the command');
+    await until(async () => (await app.eval(`document.getElementById('body').textContent`)).includes('Nouvelle note'), undefined, 'the command');
     key('Return');
-    await until(async () => (await focused()) === 'c-name', 5000, 'the name field');
+    await until(async () => (await focused()) === 'c-name', undefined, 'the name field');
     type('Courses');
     key('Return');
-    await until(async () => (await view()) === 'note' && (await focused()) === 'n-add', 5000, 'the new note page');
+    await until(async () => (await view()) === 'note' && (await focused()) === 'n-add', undefined, 'the new note page');
     const [created] = await list('note');
     assert.deepEqual([created.data.title, created.data.kind], ['Courses', 'list']);
 
@@ -54,10 +54,10 @@ describe('the note page in the program', () => {
     const entries = await until(async () => {
       const found = await list('entry');
       return found.length && found;
-    }, 5000, 'the stored entry');
+    }, undefined, 'the stored entry');
     assert.deepEqual([entries[0].data.note, entries[0].data.text, entries[0].data.done], [created.id, 'pain', false]);
     await until(async () => (await app.eval(`document.querySelector('.ck-text') && document.querySelector('.ck-text').textContent`)) === 'pain',
-      5000, 'the entry on the page');
+      undefined, 'the entry on the page');
     assert.equal(await focused(), 'n-add', 'the add field keeps the keys');
   });
 
@@ -67,20 +67,20 @@ describe('the note page in the program', () => {
     assert.ok(put.ok, JSON.stringify(put));
     // The bar hidden and shown again reloads its lists.
     await app.invoke('hide_bar', {});
-    await until(() => !app.windowInfo().viewable, 5000, 'the bar to hide');
+    await until(() => !app.windowInfo().viewable, undefined, 'the bar to hide');
     await showBar();
-    await until(async () => (await focused()) === 'q', 5000, 'the query box');
+    await until(async () => (await focused()) === 'q', undefined, 'the query box');
     type('journal');
-    await until(async () => (await app.eval(`oskeltPage.S.flat.length && oskeltPage.S.flat[0].title`)) === 'Journal', 5000, 'the note row');
+    await until(async () => (await app.eval(`oskeltPage.S.flat.length && oskeltPage.S.flat[0].title`)) === 'Journal', undefined, 'the note row');
     key('Return');
-    await until(async () => (await focused()) === 'n-body', 5000, 'the text area');
+    await until(async () => (await focused()) === 'n-body', undefined, 'the text area');
     type(' et la suite');
     const stored = await until(async () => {
       const note = (await list('note')).find((n) => n.id === put.ok.id);
       return note.data.body === 'Premier jet et la suite' && note;
-    }, 5000, 'the saved body');
+    }, undefined, 'the saved body');
     assert.equal(stored.data.title, 'Journal');
-    await until(async () => (await app.eval(`document.getElementById('n-saved').textContent`)) === '✓ Enregistré', 5000, 'the indicator');
+    await until(async () => (await app.eval(`document.getElementById('n-saved').textContent`)) === '✓ Enregistré', undefined, 'the indicator');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 });

@@ -17,6 +17,7 @@
 #include "commands/command_table.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/posix_processes.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
 #include "sync/server_address.h"
@@ -95,12 +96,14 @@ int main(int argc, char** argv) {
   XdgUserDirs user_dirs;
   test::FakeShortcuts shortcuts;
   test::FakeAutostart autostart;
+  PosixProcesses processes;
   Facilities fx{&events, &clock, &random, &tokens};
   fx.notifier = &notifier;
   fx.clipboard = &clipboard;
   fx.user_dirs = &user_dirs;
   fx.shortcuts = &shortcuts;
   fx.autostart = &autostart;
+  fx.processes = &processes;
 
   auto setup = build_core(config_dir, data_dir, fx);
   if (!setup) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "phone/phone_state.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -26,6 +27,7 @@
 #include "platform/icon_source.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
+#include "platform/processes.h"
 #include "platform/random.h"
 #include "platform/user_dirs.h"
 #include "search/file_index.h"
@@ -53,11 +55,13 @@ struct Facilities {
   IconSource* icons = nullptr;     // null: no icons
   GlobalShortcuts* shortcuts = nullptr;
   Autostart* autostart = nullptr;
+  ProcessRunner* processes = nullptr;  // adb and scrcpy; null: they cannot be started
 };
 
 struct Core {
   Facilities fx;
   std::filesystem::path settings_path;  // never changes
+  PhoneState phone_state;
   std::filesystem::path data_dir;       // never changes
   Guarded<Settings> settings;
   Guarded<Store> db;

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "commands/command_table.h"
+#include "phone/phone.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
@@ -107,10 +108,12 @@ Result<bool> setup_app(Shell& shell) {
   fx.opener = &shell.opener;
   fx.apps = &shell.apps;
   fx.icons = &shell.icons;
+  fx.processes = &shell.processes;
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
+  shell.exit_hooks.push_back([&shell] { stop_phone_on_exit(shell.core.get()); });
   add_core_commands(*shell.dispatcher, shell.core);
   add_window_commands(shell);
 

@@ -17,6 +17,7 @@
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/posix_processes.h"
 #include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
 #include "platform/linux/qt/qt_clipboard.h"
@@ -53,6 +54,7 @@ struct Shell {
   GioOpener opener;
   GioDesktopApps apps;  // the index loop reads it until the process ends
   QtIconSource icons;
+  PosixProcesses processes;
   std::unique_ptr<TokenKeeper> tokens;
   PageEvents events;
 

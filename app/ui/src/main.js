@@ -10,6 +10,7 @@
 import { bridge, invoke, win } from './bridge.js';
 import { onItemsChanged, render, renderStatus } from './frame.js';
 import { installKeys } from './keys.js';
+import { onPhoneProgress } from './phone.js';
 import { loadItems, loadSettings, S } from './state.js';
 import { onBarShow, onFocusChanged } from './visibility.js';
 
@@ -30,6 +31,7 @@ export * from './note-page.js';
 export * from './note-shared.js';
 export * from './note-text.js';
 export * from './notes.js';
+export * from './phone.js';
 export * from './pick-view.js';
 export * from './recents.js';
 export * from './reminders.js';
@@ -50,6 +52,7 @@ bridge.listen('sync-status', (e) => {
   renderStatus();
 });
 bridge.listen('items-changed', () => onItemsChanged());
+bridge.listen('phone-progress', (e) => onPhoneProgress(e.payload));
 win.onFocusChanged((e) => onFocusChanged(e.payload));
 
 async function init() {

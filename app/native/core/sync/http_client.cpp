@@ -17,6 +17,7 @@ struct Transfer {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   if (!transfer->request->read_body) return 0;  // ends the exchange; the status is already known
+  if (transfer->request->on_body) return transfer->request->on_body({data, size * count}) ? size * count : 0;
   transfer->response->body.append(data, size * count);
   return size * count;
 }
@@ -65,6 +66,12 @@ HttpResponse http_exchange(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  if (request.fail_on_error_status) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  if (request.follow_redirects) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
   if (request.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
