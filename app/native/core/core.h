@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "dictation/dictation_state.h"
 #include "phone/phone_state.h"
+#include "platform/audio_capture.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -25,6 +27,7 @@
 #include "platform/events.h"
 #include "platform/hotkey.h"
 #include "platform/icon_source.h"
+#include "platform/key_sender.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/processes.h"
@@ -56,12 +59,13 @@ struct Facilities {
   GlobalShortcuts* shortcuts = nullptr;
   Autostart* autostart = nullptr;
   ProcessRunner* processes = nullptr;  // adb and scrcpy; null: they cannot be started
+  AudioCapture* audio = nullptr;   // null: no microphone
+  KeySender* keys = nullptr;       // dictate; null: it fails
 };
 
 struct Core {
   Facilities fx;
   std::filesystem::path settings_path;  // never changes
-  PhoneState phone_state;
   std::filesystem::path data_dir;       // never changes
   Guarded<Settings> settings;
   Guarded<Store> db;
@@ -70,7 +74,8 @@ struct Core {
   Guarded<WakeSender> sync_trigger;
   Guarded<SyncStatus> last_sync_status;
   Guarded<std::optional<std::string>> hotkey_error;
-  // The phone and dictation states join here with their subsystems.
+  DictationState dictation;
+  PhoneState phone_state;
 };
 
 // Copies the settings under the lock and writes settings.json; call with no lock held.

@@ -11,6 +11,7 @@
 
 #include "commands/command_table.h"
 #include "phone/phone.h"
+#include "dictation/models.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
@@ -109,6 +110,8 @@ Result<bool> setup_app(Shell& shell) {
   fx.apps = &shell.apps;
   fx.icons = &shell.icons;
   fx.processes = &shell.processes;
+  fx.audio = &shell.audio;
+  fx.keys = &shell.keys;
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 
@@ -120,8 +123,8 @@ Result<bool> setup_app(Shell& shell) {
   const std::string hotkey = shell.core->settings.lock()->hotkey;
   if (auto error = apply_hotkey(*shell.shortcuts, hotkey)) *shell.core->hotkey_error.lock() = std::move(*error);
 
-  // The worker threads, in order: index loop, sync loop, reminder loop (the model preload
-  // comes first once dictation exists).
+  // The worker threads, in order: model preload, index loop, sync loop, reminder loop.
+  start_model_preload(shell.core);
   start_index_loop(shell.core);
   shell.workers = start_workers(*built);
 

@@ -8,6 +8,7 @@
 'use strict';
 
 import { bridge, invoke, win } from './bridge.js';
+import { installDictation } from './dictation.js';
 import { onItemsChanged, render, renderStatus } from './frame.js';
 import { installKeys } from './keys.js';
 import { onPhoneProgress } from './phone.js';
@@ -19,6 +20,7 @@ export * from './bridge.js';
 export * from './calculator.js';
 export * from './commands.js';
 export * from './create-view.js';
+export * from './dictation.js';
 export * from './dom.js';
 export * from './files.js';
 export * from './frame.js';
@@ -46,6 +48,7 @@ export * from './views.js';
 export * from './visibility.js';
 
 installKeys();
+installDictation();
 bridge.listen('bar-show', (e) => onBarShow(e.payload));
 bridge.listen('sync-status', (e) => {
   S.status = e.payload;

@@ -45,7 +45,7 @@ Result<bool> judge_pairing(const std::string& output) {
 void remember_address(Core& core, const PhoneConnection& found) {
   if (!found.address) return;
   core.settings.lock()->phone_addr = *found.address;
-  write_settings_file(core);
+  (void)write_settings_file(core);  // only a shortcut for the next search: memory is enough
 }
 
 std::string erase_all(std::string text, std::string_view what) {
@@ -136,7 +136,8 @@ Result<std::string> pair_phone(Core& core, const std::string& addr_text, const s
   if (!paired) return Error{paired.error()};
   if (auto judged = judge_pairing(*paired); !judged) return Error{judged.error()};
   core.settings.lock()->phone_paired = true;
-  write_settings_file(core);
+  // The phone is paired whatever the disk says; the next settings save writes the flag again.
+  (void)write_settings_file(core);
 
   report("Connexion…");
   // The pairing stands even when the phone cannot be found right now.
@@ -192,7 +193,7 @@ void phone_forget(Core& core) {
     settings->phone_paired = false;
     settings->phone_addr.clear();
   }
-  write_settings_file(core);
+  (void)write_settings_file(core);  // the next settings save writes it again
   if (phone_tools_installed(core.phone_state)) (void)run_adb(core.phone_state, {"disconnect"}, 5);
 }
 

@@ -36,7 +36,7 @@ Fetched fetch(const std::string& url, std::chrono::milliseconds limit, std::size
   request.limit = limit;
   request.follow_redirects = true;
   request.fail_on_error_status = true;
-  request.on_body = [&](std::string_view piece) {
+  request.on_body = [&](std::string_view piece, const HttpResponse&) {
     if (piece.size() > max - fetched.body.size()) return !(over = true);
     fetched.body.append(piece);
     if (on_piece) on_piece(fetched.body.size());
