@@ -133,7 +133,8 @@ async function measureNotePage(page) {
   console.log('note page, 2,000 entries, update:    ', stats(await run('update'), 'updates'), goal);
   const ticks = await run('tick');
   const reload = (p95(await run('reload'))).toFixed(2);
-  console.log('note page, 2,000 entries, tick:      ', stats(ticks, 'ticks'), goal, 'of which the reload: p95 ' + reload + ' ms');
+  // No goal of its own: most of it is the reload through the test bridge; its redraw is the update.
+  console.log('note page, 2,000 entries, tick:      ', stats(ticks, 'ticks'), '(write, reload and update; the reload alone: p95 ' + reload + ' ms)');
   console.log('note page, 2,000 entries, add field: ', stats(await run('add')), goal);
   await page.evaluate(() => go('note', { noteId: 'big-text', pickMode: 'open' }));
   console.log('note page, 150-line text, typing:    ', stats(await run('text')), goal);

@@ -323,6 +323,43 @@ test('Escape leaves a sub-mode first, then goes back to the pick view; typing in
   await page.close();
 });
 
+test('dictating on the page: Enter stops the recording, Escape cancels it, the text goes into the page’s field', async () => {
+  const items = [...groceries(), note('t', { kind: 'text', body: 'Bonjour' })];
+  const page = await openNote({ items, hold: ['dictation_stop'] }, 'c');
+  const answerStop = async (text) => {
+    await page.evaluate((t) => __bridge.release(__bridge.held.length - 1, t), text);
+    await settle(page);
+  };
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.keyboard.press('Enter'); // in the add field: stops the recording, adds nothing
+  assert.equal((await ui.calls(page, 'dictation_stop')).length, 1);
+  await answerStop('du beurre');
+  assert.deepEqual(await puts(page), []);
+  assert.equal(await page.inputValue('#n-add'), 'du beurre');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal((await puts(page))[0].data.text, 'du beurre');
+
+  await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.keyboard.press('Escape'); // cancels, and stays on the page
+  assert.equal((await ui.calls(page, 'dictation_cancel')).length, 1);
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId]), ['note', 't']);
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.evaluate(() => __bridge.emit('dictation-autostop'));
+  await answerStop('à tous');
+  assert.equal(await page.inputValue('#n-body'), 'Bonjour à tous');
+  assert.equal(await ui.text(page, '#n-saved'), '… enregistrement');
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, 'Bonjour à tous');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('pin, copy, send to the phone and export', async () => {
   const page = await openNote({ items: groceries(), answers: { export_note: '/home/u/Documents/Oskelt/Courses.txt' } }, 'c');
   await clickMenu(page, 'pin');

@@ -32,7 +32,7 @@ function entryHtml(e, edit) {
 // A long list is drawn a part at a time: the first rows, then more as it is scrolled down, so
 // that a redraw of a checklist of thousands costs what its first screens cost. `drawn` holds the
 // markup of each row on screen, by key.
-const CHUNK = 25;
+const CHUNK = 15;
 let shown = { lines: [], count: 0, edit: false };
 let drawn = new Map();
 

@@ -40,7 +40,8 @@ export function textNoteHtml(note) {
 
 function setIndicator(text) {
   const el = $('n-saved');
-  if (el) el.textContent = text;
+  // Set once per save, not on every keystroke: a new text lays the tool row out again.
+  if (el && el.textContent !== text) el.textContent = text;
 }
 
 // Run on every change of the text area and after every tool insert.
