@@ -305,7 +305,7 @@ test('long titles, themes and many themes stay inside the panel and the window',
   await page.close();
 });
 
-test('Escape leaves a sub-mode first, then goes back to the pick view; typing in the query box searches', async () => {
+test('Escape leaves a sub-mode first, then goes back to the pick view; typing in the query box searches and disarms the delete', async () => {
   const page = await openNote({ items: groceries() }, 'c');
   await clickMenu(page, 'rename');
   await page.keyboard.type('abandonné');
@@ -317,9 +317,10 @@ test('Escape leaves a sub-mode first, then goes back to the pick view; typing in
   assert.deepEqual(await page.evaluate(() => [S.view, S.pickMode, S.filter]), ['pick', 'open', '']);
 
   await page.evaluate(() => go('note', { noteId: 'c', pickMode: 'open' }));
+  await clickMenu(page, 'delete');
   await page.click('#q');
   await page.keyboard.type('lait');
-  assert.deepEqual(await page.evaluate(() => [S.view, S.query]), ['main', 'lait']);
+  assert.deepEqual(await page.evaluate(() => [S.view, S.query, S.confirmDelete]), ['main', 'lait', false], 'leaving disarms the delete');
   await page.close();
 });
 
