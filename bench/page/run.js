@@ -72,7 +72,7 @@ const stats = (xs, unit = 'keystrokes') => {
 // changed (what ticking, adding or deleting an entry draws), a whole tick (its write, the reload
 // of the lists through the test bridge and the update; the reload alone is printed beside it),
 // typing into the add field, and typing into a text note's text area.
-async function measureNotePage(page) {
+async function measureNotePage(page, browser) {
   await page.evaluate((items) => {
     __bridge.items.push(...items);
     return loadItems();
@@ -137,7 +137,38 @@ async function measureNotePage(page) {
   console.log('note page, 2,000 entries, tick:      ', stats(ticks, 'ticks'), '(write, reload and update; the reload alone: p95 ' + reload + ' ms)');
   console.log('note page, 2,000 entries, add field: ', stats(await run('add')), goal);
   await page.evaluate(() => go('note', { noteId: 'big-text', pickMode: 'open' }));
-  console.log('note page, 150-line text, typing:    ', stats(await run('text')), goal);
+  const typing = await run('text');
+  const bare = await bareTextarea(browser, await page.evaluate(() => {
+    const area = document.getElementById('n-body');
+    return { body: area.value, width: area.offsetWidth, font: getComputedStyle(area).font };
+  }));
+  console.log('note page, 150-line text, typing:    ', stats(typing), goal,
+    (p95(typing) / p95(bare)).toFixed(2) + '× the p95 of a bare text area holding the same text');
+}
+
+// The reference for typing: the browser's own cost of a keystroke in a text area of the same
+// text, width and font on an empty page.
+async function bareTextarea(browser, { body, width, font }) {
+  const page = await browser.newPage();
+  await page.setContent('<textarea spellcheck="true" style="height:520px;padding:14px 16px"></textarea>');
+  const times = await page.evaluate(({ body, width, font, count }) => {
+    const field = document.querySelector('textarea');
+    Object.assign(field.style, { width: width + 'px', font });
+    field.value = body;
+    field.focus();
+    field.setSelectionRange(body.length, body.length);
+    const out = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      field.setRangeText('a', field.selectionStart, field.selectionEnd, 'end');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      void document.body.offsetHeight;
+      out.push(performance.now() - t0);
+    }
+    return out;
+  }, { body, width, font, count: ROUNDS * 280 });
+  await page.close();
+  return times;
 }
 
 (async () => {
@@ -161,7 +192,7 @@ async function measureNotePage(page) {
   await page.evaluate(() => openSettings());
   await measureSettings(page); // warm-up
   console.log('settings form, per control:', stats(await measureSettings(page), 'redraws'), '(goal: p95 ≤ 8 ms)');
-  await measureNotePage(page);
+  await measureNotePage(page, browser);
   await browser.close();
   server.close();
 })();
