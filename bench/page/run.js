@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Redraw time of the bar's page in Chromium with a large store (500 notes, 2,000 checklist
-// entries, 200 reminders, 8 file hits on every text): for each view, the time from one user
-// action (a keystroke, an arrow, a click, a control of the settings form) to the redrawn and
+// entries, 200 reminders, 8 file hits on every text; for the note page, a checklist of 2,000
+// entries and a long text note besides): for each view, the time from one user action (a
+// keystroke, an arrow, a click, a control of the settings form, a tick) to the redrawn and
 // laid-out panel. Prints per view the 95th percentile of the actions' best times over the rounds
 // beside the goal, the median and 95th percentile of all the times, the page's CPU time per
 // action (which the load of the machine does not stretch as it stretches the wall-clock times)
@@ -14,7 +15,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { serve, launchBrowser, exposePage } = require('../../tests/ui/harness');
-const { makeStore, hits, hitsWithIcons, icons } = require('./store');
+const { makeStore, makeNotePages, hits, hitsWithIcons, icons } = require('./store');
 const { renderers, cpuMs } = require('./cpu');
 
 const ROUNDS = Number(process.argv[2]) || 5;
@@ -24,15 +25,37 @@ const TEXTS = ['rapport annuel', 'lait', 'courses bio', 'demain 9h appeler le ga
 // Every text typed letter by letter, as the query box holds it after each keystroke.
 const TYPED = TEXTS.flatMap((t) => Array.from(t, (_, n) => t.slice(0, n + 1)));
 
-// The views measured. `open` shows the view and `step` does its i-th user action; both run in the
-// page (the page's functions and S are globals there) and get `data`. `steps` actions are timed
-// per round.
+// The views measured. `open` shows the view and `step` does its i-th user action (awaited when it
+// returns a promise), after the untimed `prepare` if there is one; all run in the page (the page's
+// functions and S are globals there) and get `data`. `steps` actions are timed per round. A row
+// with a `noGoal` text is there for information, and says why it has no goal.
 // A new view adds its line here.
 const typeInto = (i, d) => {
   const q = document.getElementById('q');
   q.value = d.typed[i % d.typed.length];
   if (d.hits) { S.files = d.hits; S.filesFor = q.value.trim(); } // the search has answered
   q.dispatchEvent(new Event('input'));
+};
+const TYPED_IN_TEXT = 140;
+// The note page's notes join the store when the first of its rows opens (the views above are
+// measured with the store as it was).
+const pages = makeNotePages(2000);
+async function openNotePage(d) {
+  if (!S.notes.some((n) => n.id === 'big-list')) {
+    __bridge.items.push(...d.pages);
+    await loadItems();
+  }
+  go('note', { noteId: d.id, pickMode: 'open' });
+}
+// A character typed into a field of the note page, as the engine delivers it; the add field
+// starts empty at each word.
+const typeReady = (i, d) => { if (d.clear && i % d.text.length === 0) document.getElementById(d.field).value = ''; };
+const typeChar = (i, d) => {
+  const field = document.getElementById(d.field);
+  const ch = d.text[i % d.text.length];
+  field.dispatchEvent(new KeyboardEvent('keydown', { key: ch, bubbles: true }));
+  field.setRangeText(ch, field.selectionStart, field.selectionEnd, 'end');
+  field.dispatchEvent(new Event('input', { bubbles: true }));
 };
 const VIEWS = [
   { name: 'main', action: 'typing, 8 file hits', open: () => go('main', { query: '' }), step: typeInto,
@@ -57,16 +80,44 @@ const VIEWS = [
       const [act, v] = controls[i % controls.length];
       document.querySelector(`[data-act="${act}"][data-v="${v}"]`).click();
     }, steps: 160 },
+  { name: 'note', action: 'redraw, 10-entry checklist', open: openNotePage, data: { id: 'small-list', pages },
+    step: () => render(), steps: 40 },
+  // A whole redraw is what a menu action draws.
+  { name: 'note', action: 'redraw, 2,000 entries', open: openNotePage, data: { id: 'big-list', pages },
+    step: () => render(), steps: 40 },
+  // An entry ticked elsewhere, as a reload brings it: new lists, then the list's update (what
+  // ticking, adding or deleting an entry draws).
+  { name: 'note', action: 'entry update, 2,000 entries', open: openNotePage, data: { id: 'big-list', pages },
+    prepare: (i) => {
+      const e = entriesOf('big-list')[i % 7];
+      S.entries = S.entries.map((x) => (x === e ? { ...e, data: { ...e.data, done: !e.data.done }, updated_at: e.updated_at + 1 } : x));
+    },
+    step: () => redrawList(), steps: 40 },
+  { name: 'note', action: 'tick, 2,000 entries', open: openNotePage, data: { id: 'big-list', pages },
+    step: async (i) => {
+      document.querySelectorAll('#n-list .box')[i % 7].click();
+      await inOrder(() => {}); // the tick's write, reload and update are done
+    }, steps: 40, noGoal: 'its write and the reload through the test bridge, then the update above' },
+  { name: 'note', action: 'reload alone, 2,000 entries', open: openNotePage, data: { id: 'big-list', pages },
+    step: () => loadItems(), steps: 40, noGoal: 'the lists read again through the test bridge' },
+  { name: 'note', action: 'typing, the add field', open: openNotePage, data: { id: 'big-list', pages, field: 'n-add', text: 'pain', clear: true },
+    prepare: typeReady, step: typeChar, steps: 160 },
+  { name: 'note', action: 'typing, 150-line text', open: openNotePage, data: { id: 'big-text', pages, field: 'n-body', text: ' encore' },
+    prepare: typeReady, step: typeChar, steps: TYPED_IN_TEXT },
 ];
 
 // In the page: the view's actions one after the other, each timed up to the laid-out panel.
-function timeSteps({ step, steps, data }) {
-  const act = (0, eval)('(' + step + ')');
+async function timeSteps({ prepare, step, steps, data }) {
+  const fn = (source) => (0, eval)('(' + source + ')');
+  const ready = prepare ? fn(prepare) : () => {};
+  const act = fn(step);
   const bar = document.getElementById('bar');
   const times = [];
   for (let i = 0; i < steps; i++) {
+    ready(i, data);
     const t0 = performance.now();
-    act(i, data);
+    const done = act(i, data);
+    if (done) await done;
     void bar.offsetHeight;
     times.push(performance.now() - t0);
   }
@@ -75,7 +126,8 @@ function timeSteps({ step, steps, data }) {
 
 async function measure(page, pids, view, rounds) {
   await page.evaluate(view.open, view.data || {});
-  const args = { step: view.step.toString(), steps: view.steps * rounds, data: view.data || {} };
+  const args = { prepare: view.prepare && view.prepare.toString(), step: view.step.toString(),
+    steps: view.steps * rounds, data: view.data || {} };
   const cpu0 = cpuMs(pids);
   const times = await page.evaluate(timeSteps, args);
   return { times, cpuPerStep: (cpuMs(pids) - cpu0) / times.length };
@@ -94,12 +146,41 @@ function bestPerAction(times, steps) {
   return best;
 }
 
+// Prints the view's line; returns the p95 set beside the goal.
 function report(view, { times, cpuPerStep }) {
   const all = sorted(times);
   const p95 = at(sorted(bestPerAction(times, view.steps)), 0.95);
-  console.log(`${view.name.padEnd(10)} ${view.action.padEnd(29)} p95 ${ms(p95)}  (goal ≤ ${GOAL_P95_MS} ms: ` +
-    `${(p95 / GOAL_P95_MS).toFixed(2)}×)  all times: median ${ms(at(all, 0.5))}  p95 ${ms(at(all, 0.95))}` +
-    `  max ${ms(all.at(-1))}  page CPU ${ms(cpuPerStep)} per action  (${all.length} actions)`);
+  const goal = view.noGoal ? `no goal: ${view.noGoal}` : `goal ≤ ${GOAL_P95_MS} ms: ${(p95 / GOAL_P95_MS).toFixed(2)}×`;
+  console.log(`${view.name.padEnd(10)} ${view.action.padEnd(29)} p95 ${ms(p95)}  (${goal})  all times: median ${ms(at(all, 0.5))}  p95 ${ms(at(all, 0.95))}` +
+    `  max ${ms(all.at(-1))}` + (cpuPerStep === undefined ? '' : `  page CPU ${ms(cpuPerStep)} per action`) + `  (${all.length} actions)`);
+  return p95;
+}
+
+// The reference for typing in the note: the browser's own cost of a keystroke in a text area of
+// the same text, width and font on an empty page.
+const BARE = { name: 'note', action: 'bare text area, same text', steps: TYPED_IN_TEXT,
+  noGoal: 'the engine alone, on an empty page, for the line above' };
+async function bareTextarea(browser, { body, width, font }) {
+  const page = await browser.newPage();
+  await page.setContent('<textarea spellcheck="true" style="height:520px;padding:14px 16px"></textarea>');
+  const times = await page.evaluate(({ body, width, font, count }) => {
+    const field = document.querySelector('textarea');
+    Object.assign(field.style, { width: width + 'px', font });
+    field.value = body;
+    field.focus();
+    field.setSelectionRange(body.length, body.length);
+    const out = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      field.setRangeText('a', field.selectionStart, field.selectionEnd, 'end');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      void document.body.offsetHeight;
+      out.push(performance.now() - t0);
+    }
+    return out;
+  }, { body, width, font, count: ROUNDS * BARE.steps });
+  await page.close();
+  return { times };
 }
 
 const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
@@ -120,8 +201,17 @@ const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
   await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000 && S.reminders.length === 200);
   const pids = renderers(process.pid);
 
-  for (const view of VIEWS) await measure(page, pids, view, 1); // warm-up
-  for (const view of VIEWS) report(view, await measure(page, pids, view, ROUNDS));
+  const p95s = new Map();
+  for (const view of VIEWS) {
+    await measure(page, pids, view, 1); // warm-up
+    p95s.set(view.data && view.data.field, report(view, await measure(page, pids, view, ROUNDS)));
+  }
+  const typing = p95s.get('n-body'); // the page is still on that text note
+  const bare = report(BARE, await bareTextarea(browser, await page.evaluate(() => {
+    const area = document.getElementById('n-body');
+    return { body: area.value, width: area.offsetWidth, font: getComputedStyle(area).font };
+  })));
+  console.log(`typing in the text note costs ${(typing / bare).toFixed(2)}× the bare text area`);
   console.log(`load ${load()} at the end`);
   await browser.close();
   server.close();

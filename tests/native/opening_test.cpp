@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -182,8 +183,12 @@ TEST_F(OpeningTest, OpenPathUsesTheDefaultHandler) {
   fs::create_directory_symlink(folder, link);
   for (const fs::path& p : {file, folder, link}) EXPECT_EQ(call("open_path", "path", p.string()).text, "null");
   // GIO hands local files to the handler as paths; a link to a folder goes to the folder's.
-  EXPECT_EQ(recorded(3), (std::vector<std::string>{"files " + file.string(), "files " + folder.string(),
-                                                   "files " + link.string()}));
+  // The three handlers run side by side, so their lines come in any order.
+  std::vector<std::string> lines = recorded(3);
+  std::vector<std::string> expected{"files " + file.string(), "files " + folder.string(), "files " + link.string()};
+  std::ranges::sort(lines);
+  std::ranges::sort(expected);
+  EXPECT_EQ(lines, expected);
   const Answer missing = call("open_path", "path", (*root / "absent.txt").string());
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.text.find("No such file"), std::string::npos) << missing.text;

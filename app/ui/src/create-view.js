@@ -62,15 +62,14 @@ async function doCreate() {
 // A failed creation leaves the view open; a second Enter or click meanwhile creates nothing more.
 const create = () => runOnce('create', doCreate).catch(() => {});
 
-// Enter and Escape in the view's own fields.
+// Enter in the view's two fields creates; Escape anywhere in the view goes back.
 function fieldKeydown(e) {
-  if (!e.target.matches('#c-name, #c-theme')) return;
-  if (e.key === 'Enter') {
-    e.preventDefault();
-    create();
-  } else if (e.key === 'Escape') {
+  if (e.key === 'Escape') {
     e.preventDefault();
     back();
+  } else if (e.key === 'Enter' && e.target.matches('#c-name, #c-theme')) {
+    e.preventDefault();
+    create();
   }
 }
 
