@@ -82,9 +82,11 @@ function onMousemove(e) {
 
 // A click leaves the keys with the field that has them: only fields, and text the style sheet
 // lets the user select, take the focus from the mouse (a clicked row or button would otherwise
-// hold it, and the arrows, Enter and Escape would reach nothing).
+// hold it, and the arrows, Enter and Escape would reach nothing). A view that gives the keys back
+// itself after its clicks and redraws (its `focus` entry) keeps the engine's own focus moves:
+// there a click beside a field leaves it, which saves what it holds.
 function onMousedown(e) {
-  if (isField(e.target) || getComputedStyle(e.target).userSelect !== 'none') return;
+  if (currentView().focus || isField(e.target) || getComputedStyle(e.target).userSelect !== 'none') return;
   e.preventDefault();
 }
 
