@@ -13,20 +13,10 @@ const key = (name) => xdotool('key', name);
 describe('the note page in the program', () => {
   let app;
 
-  // A second start shows the running bar in the main view, focused.
-  async function showBar() {
-    const count = (await app.events()).length;
-    const focus = (await app.eval('__rec.focus')).length;
-    const second = await App.start({ home: app.home, args: ['--hidden'] });
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await app.waitEvents('bar-show', count + 1);
-    await until(async () => (await app.eval('__rec.focus')).slice(focus).includes(true), undefined, 'the focus');
-  }
-
   before(async () => {
     app = await App.start({ args: ['--hidden'] });
     await app.attach();
-    await showBar();
+    await app.showBar();
   });
 
   after(async () => {
@@ -68,7 +58,7 @@ describe('the note page in the program', () => {
     // The bar hidden and shown again reloads its lists.
     await app.invoke('hide_bar', {});
     await until(() => !app.windowInfo().viewable, undefined, 'the bar to hide');
-    await showBar();
+    await app.showBar();
     await until(async () => (await focused()) === 'q', undefined, 'the query box');
     type('journal');
     await until(async () => (await app.eval(`oskeltPage.S.flat.length && oskeltPage.S.flat[0].title`)) === 'Journal', undefined, 'the note row');
