@@ -85,6 +85,8 @@ TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
                                     {docs + "/ixmxpxoxtxs", "scan002.pdf"}};
   EXPECT_EQ(search(taxes, "impots"), (std::vector<Brief>{{"Impôts 2023", 110, std::nullopt},
                                                          {"scan001.pdf", 25, "dans « Impôts 2023 »"}}));
+  // Roman numerals have a lower case like letters.
+  EXPECT_EQ(search({{docs, "Louis \u216B.txt"}}, "louis \u217B"), (std::vector<Brief>{{"Louis \u216B.txt", 110, std::nullopt}}));
   // A folder name matched by its initials (60) is enough; a scattered one (40) is not.
   EXPECT_EQ(search({{docs + "/Mes Impots", "a.pdf"}, {docs + "/x-y", "b.pdf"}}, "xy"),
             (std::vector<Brief>{{"b.pdf", 25, "dans « x-y »"}}));

@@ -24,6 +24,10 @@ std::uint32_t chars_in(std::string_view s) {
 
 char32_t lower_char(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  // glib lower-cases letters only; the Roman numerals and the circled capitals are the other
+  // characters that Unicode gives a lower case.
+  if (c >= 0x2160 && c <= 0x216F) return c + 0x10;
+  if (c >= 0x24B6 && c <= 0x24CF) return c + 0x1A;
   return g_unichar_tolower(c);
 }
 
