@@ -190,11 +190,13 @@ TEST_F(IndexTest, StartMenuShortcutsAndApplications) {
   touch(programs / "DÉSINSTALLER Bar.lnk");
   touch(programs / "readme.txt");
   touch(programs / "Outils" / "Outil.url");
+  touch(programs / "Calc.LN\u212A");  // a Kelvin sign: lower-cased, the name still ends in ".lnk"
 
   // Nothing usable listed: the shortcuts stay.
   apps.listed = "not a list";
   auto entries = build();
-  EXPECT_EQ(sorted_names(entries), (std::vector<std::string>{"Foo", "Outil", "Word"}));
+  // The last four characters are cut, not four bytes.
+  EXPECT_EQ(sorted_names(entries), (std::vector<std::string>{"Calc", "Foo", "Outil", "Word"}));
   EXPECT_EQ(*find(entries, "Foo"),
             (IndexEntry{"Foo", "foo", (programs / "Foo.LNK").string(), "", "", 1'600'000'000, EntryKind::app}));
 

@@ -129,15 +129,18 @@ TEST(Search, LocationUnderAndOutsideTheHome) {
                                       {docs + "/Factures", "facture.pdf"},
                                       {"/mnt/Projets", "projet.txt"},
                                       {"/home/ann2/x", "voisin.txt"},
+                                      {docs + "/back\\slash", "oblique.txt"},
                                       {"", "Appli"}});
   auto location = [&](const char* query) { return search_index(index, query, kNow, kHome).at(0).location; };
   EXPECT_EQ(location("direct"), "");
   EXPECT_EQ(location("facture"), "Documents › Factures");
-  EXPECT_EQ(location("projet"), " › mnt › Projets");
+  EXPECT_EQ(location("projet"), "mnt › Projets");
   // The home folder is cut only where a whole component ends.
-  EXPECT_EQ(location("voisin"), " › home › ann2 › x");
+  EXPECT_EQ(location("voisin"), "home › ann2 › x");
+  // Only "/" separates components; a backslash is a character of the name.
+  EXPECT_EQ(location("oblique"), "Documents › back\\slash");
   EXPECT_EQ(location("appli"), "Application");
-  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, " › home › ann");
+  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, "home › ann");
 }
 
 TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {

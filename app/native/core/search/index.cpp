@@ -149,7 +149,10 @@ class Walk {
   void add_shortcut(FileIndex::DirId dir, const std::string& file_name, std::uint64_t mtime) {
     const std::string lower = lower_full(file_name);
     if (!lower.ends_with(".lnk") && !lower.ends_with(".url")) return;
-    const std::string_view name = std::string_view(file_name).substr(0, file_name.size() - 4);
+    // Four characters, whatever their length in bytes (a Kelvin sign lower-cases to "k").
+    std::u32string chars = utf8_to_u32(file_name);
+    chars.resize(chars.size() - 4);
+    const std::string name = u32_to_utf8(chars);
     if (names_uninstaller(name)) return;
     out_.add(dir, name, file_name, mtime, EntryKind::app);
   }

@@ -106,22 +106,21 @@ std::string_view parent_text(std::string_view path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-bool is_slash(char c) { return c == '/' || c == '\\'; }
-
+// The parent folder's components joined by " › ", those of the home folder left out. Only "/"
+// separates components here; a backslash is a character of a name.
 std::string hit_location(std::string_view path, EntryKind kind, std::string_view home) {
   if (kind == EntryKind::app) return "Application";
   std::string_view parent = parent_text(path);
   // Cut the home folder only where a whole component ends, so /home/ann2 stays as it is for
   // the home /home/ann.
   if (!home.empty() && parent.starts_with(home) &&
-      (parent.size() == home.size() || is_slash(home.back()) || is_slash(parent[home.size()]))) {
+      (parent.size() == home.size() || home.back() == '/' || parent[home.size()] == '/'))
     parent.remove_prefix(home.size());
-    while (!parent.empty() && is_slash(parent.front())) parent.remove_prefix(1);
-  }
   std::string out;
-  for (char c : parent) {
-    if (is_slash(c)) out += " \u203A ";
-    else out.push_back(c);
+  for (std::size_t i = 0; i < parent.size();) {
+    const std::size_t end = std::min(parent.find('/', i), parent.size());
+    if (end > i) out.append(out.empty() ? "" : " \u203A ").append(parent.substr(i, end - i));
+    i = end + 1;
   }
   return out;
 }
