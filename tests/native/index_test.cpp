@@ -121,6 +121,8 @@ TEST_F(IndexTest, WalkRulesOnARealTree) {
   ASSERT_TRUE(report);
   EXPECT_EQ(*report, (IndexEntry{"Rapport Été.pdf", "rapport ete.pdf", (docs / "Rapport Été.pdf").string(),
                                  "documents", "Documents", 1'700'000'123, EntryKind::file}));
+  // The name shows lossy; the path keeps the real bytes.
+  EXPECT_EQ(find(entries, "bad\uFFFDname.txt")->path, (docs / "bad\xFFname.txt").string());
   EXPECT_EQ(find(entries, "old.txt")->mtime, 0u);
   EXPECT_EQ(find(entries, "lien")->kind, EntryKind::file);
   EXPECT_EQ(find(entries, "projet")->kind, EntryKind::folder);

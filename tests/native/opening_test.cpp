@@ -11,6 +11,7 @@
 #include "oskelt_test/fakes.h"
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"
+#include "search/index.h"
 #include "search/opening.h"
 
 using namespace oskelt;
@@ -180,10 +181,15 @@ TEST_F(OpeningTest, OpenPathUsesTheDefaultHandler) {
   test::write_text(file, "x");
   fs::create_directories(folder);
   fs::create_directory_symlink(folder, link);
-  for (const fs::path& p : {file, folder, link}) EXPECT_EQ(call("open_path", "path", p.string()).text, "null");
   // GIO hands local files to the handler as paths; a link to a folder goes to the folder's.
-  EXPECT_EQ(recorded(3), (std::vector<std::string>{"files " + file.string(), "files " + folder.string(),
-                                                   "files " + link.string()}));
+  // Each launch is awaited before the next: handlers write in the order they happen to run.
+  std::size_t launched = 0;
+  for (const fs::path& p : {file, folder, link}) {
+    EXPECT_EQ(call("open_path", "path", p.string()).text, "null");
+    const auto lines = recorded(++launched);
+    ASSERT_EQ(lines.size(), launched);
+    EXPECT_EQ(lines.back(), "files " + p.string());
+  }
   const Answer missing = call("open_path", "path", (*root / "absent.txt").string());
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.text.find("No such file"), std::string::npos) << missing.text;
@@ -216,6 +222,59 @@ TEST_F(OpeningTest, RevealAsksTheFileManagerElseOpensTheParentFolder) {
   EXPECT_EQ(call("reveal_path", "path", "facture.pdf").text, "null");
   fs::current_path(before);
   EXPECT_EQ(file_manager.shown(), (std::vector<std::string>{uri(file), uri(folder) + "/", uri(file)}));
+}
+
+TEST_F(OpeningTest, RevealOfAMissingPathFailsAndStartsNothing) {
+  const std::string missing = (*root / "nonexistent-dir" / "x.txt").string();
+  EXPECT_EQ(call("reveal_path", "path", missing).text, "No such file or directory");
+  {
+    FakeFileManager file_manager;
+    EXPECT_EQ(call("reveal_path", "path", missing).text, "No such file or directory");
+    EXPECT_TRUE(file_manager.shown().empty());
+  }
+  EXPECT_FALSE(fs::exists(*root / "record"));
+}
+
+// Names on Linux are bytes: two names that differ only in bytes that are not UTF-8 show alike,
+// yet each hit opens and reveals its own file, as does a file in a folder with such a name.
+TEST_F(OpeningTest, HitsWhoseNamesAreNotUtf8ReachTheirOwnFiles) {
+  const fs::path tree = *root / "noms";
+  const std::vector<std::string> files = {tree.string() + "/a\xFF.txt", tree.string() + "/a\uFFFD.txt",
+                                          tree.string() + "/caf\xE9/dedans.txt"};
+  for (const auto& f : files) {
+    fs::create_directories(fs::path(f).parent_path());
+    test::write_text(f, "x");
+  }
+  for (const char* v : {"USERPROFILE", "APPDATA", "ProgramData"}) unsetenv(v);
+  setenv("HOME", (*root / "vide").c_str(), 1);
+  test::FakeClock clock;
+  core->fx.clock = &clock;
+  build_index(*core, {tree.string()});
+  const Answer found = call("search_files", "query", "txt");
+  ASSERT_TRUE(found.ok) << found.text;
+  std::vector<std::string> paths;
+  for (const auto& hit : Json::parse(found.text)) paths.push_back(hit["path"].get<std::string>());
+  ASSERT_EQ(paths.size(), 3u);
+
+  std::vector<std::string> opened;
+  for (const auto& path : paths) {
+    EXPECT_EQ(call("open_path", "path", path).text, "null");
+    const auto lines = recorded(opened.size() + 1);
+    ASSERT_EQ(lines.size(), opened.size() + 1);
+    opened.push_back(lines.back());
+  }
+  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> expected;
+  for (const auto& f : files) expected.push_back("files " + f);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+
+  FakeFileManager file_manager;
+  for (const auto& path : paths) EXPECT_EQ(call("reveal_path", "path", path).text, "null");
+  auto shown = file_manager.shown();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{uri(tree) + "/a%EF%BF%BD.txt", uri(tree) + "/a%FF.txt",
+                                             uri(tree) + "/caf%E9/dedans.txt"}));
 }
 
 TEST(Opening, FacilitiesMissingOrFailingAnswerTheirText) {

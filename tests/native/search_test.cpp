@@ -6,6 +6,7 @@
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/plain_search.h"
 #include "oskelt_test/synthetic_index.h"
+#include "search/path_text.h"
 #include "search/search.h"
 
 using namespace oskelt;
@@ -183,4 +184,28 @@ TEST(Search, CommandAnswersTheHitRecordsInOrder) {
   EXPECT_EQ(call({{"query", " "}}).text, "[]");
   EXPECT_EQ(call({{"query", 3}}).text,
             "invalid args `query` for command `search_files`: invalid type: integer `3`, expected a string");
+}
+
+TEST(PathText, UsualPathsStayAsTheyAreOthersBecomeUrisThatGiveTheirBytesBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/ann/Été 2024/a b.txt", "/home/ann/Été 2024/a b.txt"},
+      {"/home/ann/a\xFF.txt", "file:///home/ann/a%FF.txt"},
+      {"/d/caf\xE9/x 100%.txt", "file:///d/caf%E9/x%20100%25.txt"},
+      {"file://x", "file://file%3A//x"},
+      {"shell:AppsFolder\\org.app.desktop", "shell:AppsFolder\\org.app.desktop"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(path_text(bytes), text);
+    EXPECT_EQ(path_bytes(text), bytes);
+  }
+  // Every byte string comes back whole.
+  std::mt19937 random(5);
+  for (int k = 0; k < 2000; ++k) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>("/af%.\xC3\xA9\xFF:"[random() % 9]);
+    ASSERT_EQ(path_bytes(path_text(bytes)), bytes) << path_text(bytes);
+  }
+  // A stray "%" in a URI is taken as it is.
+  EXPECT_EQ(path_bytes("file:///a%zz%4"), "/a%zz%4");
+  EXPECT_EQ(lossy_text("a\xFF"), "a\uFFFD");
 }

@@ -6,7 +6,8 @@
 // order (each followed by a NUL, which no name contains), the other texts in one arena, and the
 // per-entry fields in parallel arrays. A name equal to its folded form is stored once. Entries
 // share the record of the folder that lists them (its path and name), so a path costs one
-// name. Not thread-safe by itself: readers and the writer go through Core's lock.
+// name. Paths are the file system's bytes, names their lossy UTF-8 text (search/path_text.h).
+// Not thread-safe by itself: readers and the writer go through Core's lock.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ enum class EntryKind : std::uint8_t { file = 0, folder = 1, app = 2 };
 struct IndexEntry {
   std::string name;
   std::string name_fold;
-  std::string path;
+  std::string path;         // the real bytes
   std::string folder_fold;  // empty for shortcuts and applications
   std::string folder;       // likewise
   std::uint64_t mtime = 0;  // seconds since 1970; 0 before 1970 and for applications
@@ -44,10 +45,12 @@ class FileIndex {
 
   FileIndex();
 
-  // A folder whose listing adds entries. `name` is its last path component (may be empty).
+  // A folder whose listing adds entries: its path as bytes, and its last path component as
+  // text (may be empty).
   DirId add_dir(std::string_view path, std::string_view name);
-  // `file_name` joined to the folder's path gives the entry's path (the folder kNoDir: the whole
-  // path); it differs from `name` only for shortcuts. `name` must be valid UTF-8.
+  // `file_name`, the listed bytes, joined to the folder's path gives the entry's path (the
+  // folder kNoDir: the whole path); it differs from `name`, valid UTF-8, for shortcuts and for
+  // names that are not UTF-8.
   void add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime, EntryKind kind);
   // Keeps the entries for which keep(i) is true, in order.
   template <class Keep>

@@ -10,6 +10,7 @@
 
 #include "fold/fold.h"
 #include "search/home_folder.h"
+#include "search/path_text.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -25,11 +26,6 @@ constexpr std::string_view SKIPPED_DIR_NAMES[] = {"node_modules", "appdata", "$r
                                                   "system volume information"};
 constexpr const char* START_MENU_PROGRAMS = "Microsoft/Windows/Start Menu/Programs";
 constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
-
-// Names on Linux are bytes; those that are not UTF-8 get U+FFFD for each bad byte.
-std::string lossy_utf8(std::string_view bytes) {
-  return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
-}
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
@@ -122,7 +118,7 @@ class Walk {
     if (depth > limits_.max_depth || out_.size() >= limits_.max_entries) return;
     DIR* d = opendir(path.c_str());
     if (!d) return;
-    const FileIndex::DirId dir = out_.add_dir(lossy_utf8(path), lossy_utf8(last_component(key)));
+    const FileIndex::DirId dir = out_.add_dir(path, lossy_text(last_component(key)));
     while (const dirent* e = readdir(d)) {
       const std::string_view raw(e->d_name);
       if (raw.starts_with('.') || raw.starts_with('~') || equals_ascii_nocase(raw, "desktop.ini")) continue;
@@ -130,31 +126,32 @@ class Walk {
       // A symbolic link is never followed: a link to a folder is listed as a file.
       if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       const std::uint64_t mtime = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-      const std::string name = lossy_utf8(raw);
+      const std::string name = lossy_text(raw);
       if (S_ISDIR(st.st_mode)) {
         if (is_skipped_dir(name)) continue;
         std::string child_key = join_path(key, raw);
         if (!visited_.insert(child_key).second) continue;
-        if (!apps_root) out_.add(dir, name, name, mtime, EntryKind::folder);
+        if (!apps_root) out_.add(dir, name, raw, mtime, EntryKind::folder);
         walk_folder(join_path(path, raw), child_key, depth + 1, apps_root);
       } else if (!apps_root) {
-        out_.add(dir, name, name, mtime, EntryKind::file);
+        out_.add(dir, name, raw, mtime, EntryKind::file);
       } else {
-        add_shortcut(dir, name, mtime);
+        add_shortcut(dir, name, raw, mtime);
       }
     }
     closedir(d);
   }
 
-  void add_shortcut(FileIndex::DirId dir, const std::string& file_name, std::uint64_t mtime) {
-    const std::string lower = lower_full(file_name);
+  // `text` is the lossy text of the listed bytes `raw`.
+  void add_shortcut(FileIndex::DirId dir, const std::string& text, std::string_view raw, std::uint64_t mtime) {
+    const std::string lower = lower_full(text);
     if (!lower.ends_with(".lnk") && !lower.ends_with(".url")) return;
     // Four characters, whatever their length in bytes (a Kelvin sign lower-cases to "k").
-    std::u32string chars = utf8_to_u32(file_name);
+    std::u32string chars = utf8_to_u32(text);
     chars.resize(chars.size() - 4);
     const std::string name = u32_to_utf8(chars);
     if (names_uninstaller(name)) return;
-    out_.add(dir, name, file_name, mtime, EntryKind::app);
+    out_.add(dir, name, raw, mtime, EntryKind::app);
   }
 
   FileIndex& out_;

@@ -5,6 +5,7 @@
 #include "fold/fold.h"
 #include "fold/utf8.h"
 #include "search/home_folder.h"
+#include "search/path_text.h"
 #include "util/text.h"
 
 namespace oskelt {
@@ -150,9 +151,10 @@ std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, st
 
 SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,
                    HitVia via, std::string_view query, std::string_view home) {
-  SearchHit hit{std::string(index.name(entry)), index.path(entry), "", index.kind(entry), score, std::move(idx),
+  const std::string path = index.path(entry);
+  SearchHit hit{std::string(index.name(entry)), path_text(path), "", index.kind(entry), score, std::move(idx),
                 std::nullopt, index.mtime(entry)};
-  hit.location = hit_location(hit.path, hit.kind, home);
+  hit.location = hit_location(lossy_text(path), hit.kind, home);
   if (via == HitVia::related) hit.related = "lié à « " + trim_unicode_space(query) + " »";
   if (via == HitVia::folder) hit.related = "dans « " + std::string(index.folder(entry)) + " »";
   return hit;

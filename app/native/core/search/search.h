@@ -21,7 +21,7 @@ inline constexpr std::uint64_t SEARCH_RECENT_SECS = 2'592'000;
 
 struct SearchHit {
   std::string name;
-  std::string path;
+  std::string path;  // as the page names it: path_text of the entry's bytes
   std::string location;
   EntryKind kind = EntryKind::file;
   std::int32_t score = 0;
