@@ -5,9 +5,10 @@
 //   (b) build_index on a synthetic folder tree beside fd (goal: at most 1.5x) and find;
 //   (c) the index's memory per entry beside the bytes of the strings it holds.
 // A sample of the queries is checked against the plain search before any time is trusted.
-// Usage: search_bench [tree-entries (200000)] [tree-folder (/tmp/oskelt-bench-tree-N)]
+// Usage: search_bench [tree-entries (200000; 0 leaves (b) out)] [tree-folder (/tmp/oskelt-bench-tree-N)]
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,14 @@ namespace {
 
 double ms_since(Steady::time_point start) {
   return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// The calling thread's processor time in ms: on a shared machine the time others take from it
+// does not count.
+double thread_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -122,7 +131,8 @@ bool agrees_with_plain(const FileIndex& index, const std::string& query) {
 }
 
 void bench_search() {
-  std::printf("(a) search_files on a synthetic index of 400,000 entries, beside F = memmem of the query\n");
+  std::printf("(a) search_files on a synthetic index of 400,000 entries, beside F = memmem of the query\n"
+              "    (processor time of the thread, best of 5 side by side per query)\n");
   const FileIndex index = test::synthetic_index(400'000, 1);
   std::mt19937 random(2);
   const char* labels[] = {"1 char", "2-8 chars", "synonym rows", "several words"};
@@ -136,27 +146,28 @@ void bench_search() {
     std::size_t sink = 0;
     for (const auto& q : queries) {
       const std::string needle = joined_tokens(q);
-      // Side by side, best of three: a pause of the shared machine spoils one run, not the figure.
+      // Side by side, best of five: a pause of the shared machine spoils one run, not the figure.
       double f = 1e9, s = 1e9;
-      for (int round = 0; round < 3; ++round) {
-        auto start = Steady::now();
+      for (int round = 0; round < 5; ++round) {
+        double start = thread_cpu_ms();
         sink += memmem_pass(index.folds(), needle);
-        f = std::min(f, ms_since(start));
-        start = Steady::now();
+        f = std::min(f, thread_cpu_ms() - start);
+        start = thread_cpu_ms();
         sink += search_index(index, q, test::kSyntheticNow, test::kSyntheticHome).size();
-        s = std::min(s, ms_since(start));
+        s = std::min(s, thread_cpu_ms() - start);
       }
       floor_ms.push_back(f);
       search_ms.push_back(s);
       ratios.push_back(s / f);
     }
     const double p99 = percentile(ratios, 0.99);
+    const std::size_t worst = static_cast<std::size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
     all_met &= p99 <= SEARCH_GOAL;
     std::printf("  %-13s search p50 %6.2f p99 %6.2f ms | F p50 %5.2f p99 %5.2f ms | search/F p50 %4.2f p99 %4.2f"
-                " (goal <= %.1f: %s)%s\n",
+                " (goal <= %.1f: %s)%s\n                worst \"%s\": %.2f / %.2f ms\n",
                 labels[which], percentile(search_ms, 0.5), percentile(search_ms, 0.99), percentile(floor_ms, 0.5),
                 percentile(floor_ms, 0.99), percentile(ratios, 0.5), p99, SEARCH_GOAL, p99 <= SEARCH_GOAL ? "met" : "NOT MET",
-                sink ? "" : " ");
+                sink ? "" : " ", queries[worst].c_str(), search_ms[worst], floor_ms[worst]);
   }
   std::printf("  %d queries per class, %d of each checked against the plain search; goals %s\n", QUERIES_PER_CLASS,
               CHECKED_PER_CLASS, all_met ? "met" : "NOT all met");
@@ -243,6 +254,6 @@ int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200'000;
   const fs::path root = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/oskelt-bench-tree-" + std::to_string(entries));
   bench_search();
-  bench_build(entries, root);
+  if (entries) bench_build(entries, root);
   return 0;
 }

@@ -8,17 +8,20 @@ namespace oskelt {
 namespace {
 
 struct Masks {
-  std::uint64_t all = 0, initials = 0;
+  std::uint64_t all = 0, pairs = 0, initials = 0;
 };
 
 Masks masks_of(std::string_view folded) {
   Masks m;
   bool at_word_start = true;
-  for (std::size_t i = 0; i < folded.size();) {
+  char32_t previous = 0;
+  for (std::size_t i = 0, k = 0; i < folded.size(); ++k) {
     const char32_t c = next_utf8_char(folded, i);
     m.all |= char_bit(c);
+    if (k > 0) m.pairs |= pair_bit(previous, c);
     if (at_word_start) m.initials |= char_bit(c);
     at_word_start = is_separator(c);
+    previous = c;
   }
   return m;
 }
@@ -29,6 +32,10 @@ std::uint64_t char_bit(char32_t c) {
   if (c >= 'a' && c <= 'z') return 1ull << (c - 'a');
   if (c >= '0' && c <= '9') return 1ull << (26 + c - '0');
   return 1ull << (36 + ((c * 2654435761u) >> 16) % 28);
+}
+
+std::uint64_t pair_bit(char32_t first, char32_t second) {
+  return 1ull << (((first * 31 + second) * 2654435761u) >> 26);
 }
 
 FileIndex::FileIndex() {
@@ -63,6 +70,7 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   mtime_.push_back(mtime);
   kind_.push_back(kind);
   mask_.push_back(m.all);
+  pairs_mask_.push_back(m.pairs);
   initials_mask_.push_back(m.initials);
 }
 
@@ -73,8 +81,7 @@ void FileIndex::shrink() {
   for (auto* v : {&fold_start_, &name_, &file_name_, &dir_}) v->shrink_to_fit();
   mtime_.shrink_to_fit();
   kind_.shrink_to_fit();
-  mask_.shrink_to_fit();
-  initials_mask_.shrink_to_fit();
+  for (auto* v : {&mask_, &pairs_mask_, &initials_mask_}) v->shrink_to_fit();
 }
 
 std::string_view FileIndex::name(std::size_t i) const {
@@ -106,7 +113,8 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + bytes(mask_) + bytes(initials_mask_);
+         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + bytes(mask_) + bytes(pairs_mask_) +
+         bytes(initials_mask_);
 }
 
 }  // namespace oskelt

@@ -36,6 +36,8 @@ struct IndexEntry {
 // One bit per character of a folded text (letters and digits their own, others hashed): a text
 // can contain a query only when its mask holds every bit of the query's.
 std::uint64_t char_bit(char32_t c);
+// Likewise one bit (hashed) per pair of characters that follow each other.
+std::uint64_t pair_bit(char32_t first, char32_t second);
 
 class FileIndex {
  public:
@@ -74,9 +76,19 @@ class FileIndex {
   std::string_view folds() const { return folds_; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
+  std::uint64_t pairs_mask(std::size_t i) const { return pairs_mask_[i]; }
   std::uint64_t initials_mask(std::size_t i) const { return initials_mask_[i]; }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
+  // Asks the processor for what scoring entry i reads, ahead of its turn.
+  void prefetch(std::size_t i) const {
+    __builtin_prefetch(&pairs_mask_[i]);
+    __builtin_prefetch(&initials_mask_[i]);
+    __builtin_prefetch(&mtime_[i]);
+    __builtin_prefetch(&kind_[i]);
+    __builtin_prefetch(&fold_start_[i]);
+    __builtin_prefetch(&dir_[i]);
+  }
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
   std::uint64_t dir_mask(DirId d) const { return dirs_[d].mask; }
@@ -103,6 +115,7 @@ class FileIndex {
   std::vector<std::uint64_t> mtime_;
   std::vector<EntryKind> kind_;
   std::vector<std::uint64_t> mask_;
+  std::vector<std::uint64_t> pairs_mask_;
   std::vector<std::uint64_t> initials_mask_;
 };
 
@@ -122,6 +135,7 @@ void FileIndex::retain(Keep keep) {
     mtime_[out] = mtime_[i];
     kind_[out] = kind_[i];
     mask_[out] = mask_[i];
+    pairs_mask_[out] = pairs_mask_[i];
     initials_mask_[out] = initials_mask_[i];
     ++out;
   }
@@ -131,8 +145,7 @@ void FileIndex::retain(Keep keep) {
   for (auto* v : {&name_, &file_name_, &dir_}) v->resize(out);
   mtime_.resize(out);
   kind_.resize(out);
-  mask_.resize(out);
-  initials_mask_.resize(out);
+  for (auto* v : {&mask_, &pairs_mask_, &initials_mask_}) v->resize(out);
 }
 
 }  // namespace oskelt

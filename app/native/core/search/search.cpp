@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "fold/fold.h"
 #include "fold/utf8.h"
 #include "search/home_folder.h"
@@ -29,77 +31,265 @@ constexpr std::int32_t RELATED_SCORE = 35;
 constexpr std::int32_t FOLDER_SCORE = 25;
 constexpr std::int32_t FOLDER_MIN_MATCH = 60;
 
-std::uint64_t mask_of(const std::u32string& chars) {
-  std::uint64_t m = 0;
-  for (char32_t c : chars) m |= char_bit(c);
-  return m;
-}
+// A token list with what every name it matches must hold, judged from an entry's masks alone:
+// the characters of all tokens, the pairs of characters that follow each other within a token,
+// and for the initials rule the characters at word starts.
+class MaskedQuery {
+ public:
+  explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
+    for (char32_t c : query.joined) chars_ |= char_bit(c);
+    for (const auto& token : query.tokens) {
+      const std::u32string t = utf8_to_u32(token);
+      for (std::size_t k = 1; k < t.size(); ++k) pairs_ |= pair_bit(t[k - 1], t[k]);
+    }
+    scattered_ = query.joined.size() > 3;
+  }
 
-// A token list with the character mask every matching name must hold.
-struct MaskedQuery {
+  // Every rule needs all the query's characters.
+  bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
+  // The rules that may succeed on entry e, once may_match holds for it.
+  Rules rules(const FileIndex& index, std::size_t e) const {
+    return {holds(index.pairs_mask(e), pairs_), holds(index.initials_mask(e), chars_), scattered_};
+  }
+
   FoldedQuery query;
-  std::uint64_t mask;
-  explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)), mask(mask_of(query.joined)) {}
-  bool may_match(std::uint64_t name_mask) const { return (name_mask & mask) == mask; }
+
+ private:
+  static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
+  std::uint64_t chars_ = 0, pairs_ = 0;
+  bool scattered_ = false;
 };
 
-// The entries whose folded name holds `token`, in index order: one pass over the buffer of all
-// folded names, moving to the next name after each hit.
-std::vector<std::uint32_t> entries_holding(const FileIndex& index, std::string_view token) {
-  std::vector<std::uint32_t> out;
-  const std::string_view folds = index.folds();
-  std::size_t pos = 0, e = 0;
-  while (pos < folds.size()) {
-    const void* hit = memmem(folds.data() + pos, folds.size() - pos, token.data(), token.size());
-    if (!hit) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - folds.data());
-    while (index.fold_start(e + 1) <= at) ++e;
-    const std::size_t next = index.fold_start(e + 1);
-    // A token holding a NUL could run across two names; such a hit is none.
-    if (at + token.size() < next) {
-      out.push_back(static_cast<std::uint32_t>(e));
-      pos = next;
-    } else {
-      pos = at + 1;
-    }
-  }
-  return out;
-}
-
-// The best hits so far, best first: score, then mtime, then index order. Entries are offered in
-// index order, so a later one never passes an equal earlier one.
+// The best hits so far, best first: score, then mtime, then index order, whatever the order in
+// which they are offered.
 class BestHits {
  public:
   using Hit = RankedHit;
 
+  // Whether a hit of this score, mtime and entry would be kept.
+  bool would_keep(std::int32_t score, std::uint64_t mtime, std::size_t entry) const {
+    return hits_.size() < SEARCH_MAX_HITS || beats(score, mtime, entry, hits_.back());
+  }
+  // Whether a hit of this score could still be kept, whatever its mtime.
+  bool may_keep(std::int32_t score) const { return hits_.size() < SEARCH_MAX_HITS || score >= hits_.back().score; }
   void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
              const std::vector<std::uint32_t>& idx) {
-    auto beats = [&](const Hit& h) { return score > h.score || (score == h.score && mtime > h.mtime); };
-    if (hits_.size() == SEARCH_MAX_HITS && !beats(hits_.back())) return;
+    if (!would_keep(score, mtime, entry)) return;
     auto at = hits_.begin();
-    while (at != hits_.end() && !beats(*at)) ++at;
+    while (at != hits_.end() && !beats(score, mtime, entry, *at)) ++at;
     hits_.insert(at, Hit{score, mtime, entry, via, idx});
     if (hits_.size() > SEARCH_MAX_HITS) hits_.pop_back();
   }
   const std::vector<Hit>& hits() const { return hits_; }
 
  private:
+  static bool beats(std::int32_t score, std::uint64_t mtime, std::size_t entry, const Hit& h) {
+    if (score != h.score) return score > h.score;
+    return mtime != h.mtime ? mtime > h.mtime : entry < h.entry;
+  }
   std::vector<Hit> hits_;
 };
 
-// Which folders' names match well enough (60 or more) to make folder hits: judged for every
-// folder in one pass over their records, where the masks lie side by side.
-std::vector<bool> matching_folders(const FileIndex& index, const MaskedQuery& query) {
-  std::vector<bool> out(index.dir_count());
-  std::vector<std::uint32_t> idx;
-  for (FileIndex::DirId d = 0; d < index.dir_count(); ++d) {
-    // An empty name has an empty mask. A scattered match scores 40, never enough.
-    if (!query.may_match(index.dir_mask(d))) continue;
-    const auto score = score_into(query.query, index.dir_fold(d), idx, Rules{true, true, false});
-    out[d] = score && *score >= FOLDER_MIN_MATCH;
+// Whether each folder's name matches well enough (60 or more) to make folder hits, all judged
+// the first time one is asked.
+class FolderMatches {
+ public:
+  FolderMatches(const FileIndex& index, const MaskedQuery& query) : index_(index), query_(query) {}
+
+  bool any() {
+    judge();
+    return any_;
   }
-  return out;
+  bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
+
+ private:
+  void judge() {
+    if (judged_) return;
+    judged_ = true;
+    matching_.assign(index_.dir_count(), false);
+    std::vector<std::uint32_t> idx;
+    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+      // An empty name holds no character. A scattered match scores 40, never enough.
+      if (!query_.may_match(index_.dir_mask(d))) continue;
+      const auto score = score_into(query_.query, index_.dir_fold(d), idx, Rules{true, true, false});
+      matching_[d] = score && *score >= FOLDER_MIN_MATCH;
+      any_ |= matching_[d];
+    }
+  }
+
+  const FileIndex& index_;
+  const MaskedQuery& query_;
+  bool judged_ = false, any_ = false;
+  std::vector<bool> matching_;
+};
+
+bool is_recent(std::uint64_t mtime, std::uint64_t now) {
+  return (mtime > now ? 0 : now - mtime) < SEARCH_RECENT_SECS;
 }
+
+// One search over one index. Every entry's hit is decided by the first rule that succeeds on
+// it: its name, a related word, its folder's name. The entries are taken in passes that yield
+// the better hits first: a query of one word first streams through all folded names for the
+// entries that hold it, its direct hits; then come the entries whose masks allow a name rule,
+// then a related word, then those of a matching folder. Once eight hits are kept, an entry whose
+// score is bounded below them (by its kind, then its mtime and masks, before its name is read)
+// is passed over, and a pass whose best score could not be kept is left out.
+class Search {
+ public:
+  Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
+      : index_(index), query_(std::move(tokens)), one_word_(query_.query.tokens.size() == 1),
+        folders_(index, query_), now_(now) {
+    for (auto& alt : search_alternatives(query_.query.tokens)) alternatives_.emplace_back(std::move(alt));
+  }
+
+  std::vector<RankedHit> run() {
+    if (one_word_) direct_pass(query_.query.tokens.front());
+    // Past the direct pass, a word's name rules give at most 60.
+    const std::int32_t best_name = one_word_ ? 60 : 110;
+    if (best_.may_keep(best_name + 35 + 3))
+      each_entry([&](std::size_t e) { return any(name_rules(e)); },
+                 [&](std::size_t e) {
+                   if (best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3)) by_name(e, name_rules(e));
+                 });
+    if (!alternatives_.empty() && best_.may_keep(RELATED_SCORE + 15 + 3))
+      each_entry([&](std::size_t e) { return may_be_related(e) && !name_may_match(e); },
+                 [&](std::size_t e) { by_related(e); });
+    if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
+      each_entry([&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
+                 [&](std::size_t e) { by_folder(e); });
+    return best_.hits();
+  }
+
+ private:
+  // visit(e) for every entry for which the cheap test(e) holds, in index order. What visiting
+  // reads is asked for a few entries ahead, so that the memory's delays overlap.
+  template <class Test, class Visit>
+  void each_entry(Test test, Visit visit) const {
+    constexpr std::size_t kAhead = 16;
+    std::size_t batch[kAhead];
+    for (std::size_t e = 0; e < index_.size();) {
+      std::size_t count = 0;
+      for (; e < index_.size() && count < kAhead; ++e)
+        if (test(e)) index_.prefetch(e), batch[count++] = e;
+      for (std::size_t k = 0; k < count; ++k) visit(batch[k]);
+    }
+  }
+
+
+  static bool any(Rules r) { return r.direct || r.initials || r.scattered; }
+
+  bool holds_word(std::size_t e) const { return (holding_[e / 64] >> (e % 64)) & 1; }
+
+  // The name rules that entry e's masks allow, leaving out a one-word query's direct rule (the
+  // direct pass has decided those hits).
+  Rules name_rules(std::size_t e) const {
+    if (!query_.may_match(index_.mask(e)) || (one_word_ && holds_word(e))) return {false, false, false};
+    Rules rules = query_.rules(index_, e);
+    rules.direct &= !one_word_;
+    return rules;
+  }
+  bool name_may_match(std::size_t e) const { return (one_word_ && holds_word(e)) || any(name_rules(e)); }
+  bool may_be_related(std::size_t e) const {
+    const std::uint64_t mask = index_.mask(e);
+    for (const auto& alt : alternatives_)
+      if (alt.may_match(mask) && any(alt.rules(index_, e))) return true;
+    return false;
+  }
+
+  // The entries holding the one word, in one pass over the buffer of all folded names (moving to
+  // the next name after each hit): each is a direct hit, its score read off the place found.
+  void direct_pass(std::string_view word) {
+    holding_.assign((index_.size() + 63) / 64, 0);
+    const std::string_view folds = index_.folds();
+    std::size_t pos = 0, e = 0;
+    while (pos < folds.size()) {
+      const void* hit = memmem(folds.data() + pos, folds.size() - pos, word.data(), word.size());
+      if (!hit) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - folds.data());
+      e = entry_at(at, e);
+      const std::size_t next = index_.fold_start(e + 1);
+      // A word holding a NUL could run across two names; such a hit is none.
+      if (at + word.size() >= next) {
+        pos = at + 1;
+        continue;
+      }
+      holding_[e / 64] |= 1ull << (e % 64);
+      pos = next;
+      const EntryKind kind = index_.kind(e);
+      if (!best_.may_keep(110 + app_bonus(kind, true) + 3)) continue;
+      const std::size_t first_byte = at - index_.fold_start(e);
+      const std::int32_t score = direct_score(index_.name_fold(e), first_byte);
+      if (worth_scoring(e, score + app_bonus(kind, first_byte == 0))) {
+        score_into(query_.query, index_.name_fold(e), idx_, Rules{true, false, false});
+        keep(e, score, HitVia::name);
+      }
+    }
+  }
+
+  // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
+  // strides that double, then halve: hits of a rare word lie far apart.
+  std::size_t entry_at(std::size_t at, std::size_t from) const {
+    std::size_t low = from, step = 1;
+    while (low + step < index_.size() && index_.fold_start(low + step) <= at) low += step, step *= 2;
+    for (; step > 0; step /= 2)
+      if (low + step < index_.size() && index_.fold_start(low + step) <= at) low += step;
+    return low;
+  }
+
+  // Whether entry e could be kept with at most `score` before the recency bonus; its mtime is
+  // read only when the score could be kept whatever it is.
+  bool worth_scoring(std::size_t e, std::int32_t score) const {
+    if (!best_.may_keep(score + 3)) return false;
+    const std::uint64_t mtime = index_.mtime(e);
+    return best_.would_keep(score + (is_recent(mtime, now_) ? 3 : 0), mtime, e);
+  }
+
+  void by_name(std::size_t e, Rules rules) {
+    const EntryKind kind = index_.kind(e);
+    // The related words and the folder can only give less than any name rule.
+    const std::int32_t most = rules.direct ? 110 : rules.initials ? 60 : 40;
+    if (!worth_scoring(e, most + app_bonus(kind, true))) return;
+    if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
+    related_or_folder(e, kind);
+  }
+
+  void by_related(std::size_t e) {
+    const EntryKind kind = index_.kind(e);
+    if (worth_scoring(e, RELATED_SCORE + app_bonus(kind, false))) related_or_folder(e, kind);
+  }
+
+  // An entry in a folder whose name matches.
+  void by_folder(std::size_t e) {
+    if (index_.kind(e) != EntryKind::app && worth_scoring(e, FOLDER_SCORE)) keep(e, FOLDER_SCORE, HitVia::folder);
+  }
+
+  void related_or_folder(std::size_t e, EntryKind kind) {
+    const std::uint64_t mask = index_.mask(e);
+    for (const auto& alt : alternatives_) {
+      if (!alt.may_match(mask)) continue;
+      const Rules rules = alt.rules(index_, e);
+      if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
+        return keep(e, RELATED_SCORE, HitVia::related);
+    }
+    if (kind != EntryKind::app && folders_.matches(index_.dir(e))) keep(e, FOLDER_SCORE, HitVia::folder);
+  }
+
+  void keep(std::size_t e, std::int32_t score, HitVia via) {
+    if (via != HitVia::name) idx_.clear();
+    const std::uint64_t mtime = index_.mtime(e);
+    best_.offer(score + hit_bonus(index_.kind(e), idx_, mtime, now_), mtime, e, via, idx_);
+  }
+
+  const FileIndex& index_;
+  const MaskedQuery query_;
+  const bool one_word_;
+  std::vector<MaskedQuery> alternatives_;
+  FolderMatches folders_;
+  const std::uint64_t now_;
+  BestHits best_;
+  std::vector<std::uint32_t> idx_;
+  std::vector<std::uint64_t> holding_;  // one bit per entry: it holds the one word
+};
 
 std::string_view parent_text(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -141,12 +331,12 @@ std::vector<std::vector<std::string>> search_alternatives(const std::vector<std:
   return {};
 }
 
+std::int32_t app_bonus(EntryKind kind, bool first_at_start) {
+  return kind != EntryKind::app ? 0 : first_at_start ? 35 : 15;
+}
+
 std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now) {
-  std::int32_t bonus = 0;
-  if (kind == EntryKind::app) bonus += !idx.empty() && idx.front() == 0 ? 35 : 15;
-  const std::uint64_t age = mtime > now ? 0 : now - mtime;
-  if (age < SEARCH_RECENT_SECS) bonus += 3;
-  return bonus;
+  return app_bonus(kind, !idx.empty() && idx.front() == 0) + (is_recent(mtime, now) ? 3 : 0);
 }
 
 SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,
@@ -164,38 +354,9 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
                                     std::string_view home) {
   auto tokens = query_tokens(query);
   if (tokens.empty()) return {};
-  std::vector<MaskedQuery> alternatives;
-  for (auto& alt : search_alternatives(tokens)) alternatives.emplace_back(std::move(alt));
-  const MaskedQuery q(std::move(tokens));
-  const bool scattered_possible = q.query.joined.size() > 3;
-
-  // Only entries holding the first token can match directly; the others can match by their
-  // initials or scattered letters only when their masks hold every letter of the query.
-  const std::vector<std::uint32_t> holding = entries_holding(index, q.query.tokens.front());
-  const std::vector<bool> folder_matches = matching_folders(index, q);
-  BestHits best;
-  std::vector<std::uint32_t> idx;
-  std::size_t next_holding = 0;
-  for (std::size_t e = 0; e < index.size(); ++e) {
-    const bool holds = next_holding < holding.size() && holding[next_holding] == e;
-    next_holding += holds;
-    const std::uint64_t mask = index.mask(e);
-    std::optional<std::int32_t> score;
-    HitVia via = HitVia::name;
-    const Rules rules{holds, q.may_match(index.initials_mask(e)), scattered_possible && q.may_match(mask)};
-    if (rules.direct || rules.initials || rules.scattered) score = score_into(q.query, index.name_fold(e), idx, rules);
-    for (std::size_t a = 0; !score && a < alternatives.size(); ++a)
-      if (alternatives[a].may_match(mask) && score_into(alternatives[a].query, index.name_fold(e), idx))
-        score = RELATED_SCORE, via = HitVia::related, idx.clear();
-    if (!score && index.kind(e) != EntryKind::app && folder_matches[index.dir(e)])
-      score = FOLDER_SCORE, via = HitVia::folder, idx.clear();
-    if (!score) continue;
-    const std::uint64_t mtime = index.mtime(e);
-    best.offer(*score + hit_bonus(index.kind(e), idx, mtime, now), mtime, e, via, idx);
-  }
-
   std::vector<SearchHit> out;
-  for (const auto& h : best.hits()) out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
+  for (const auto& h : Search(index, std::move(tokens), now).run())
+    out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
   return out;
 }
 
