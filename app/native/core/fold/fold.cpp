@@ -71,22 +71,25 @@ bool initials_rule(const std::u32string& q, std::string_view name, std::vector<s
 
 bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
   const std::size_t span = 3 * query.joined.size();
-  // Greedy and leftmost: each character of q is looked for after the previous one's place.
-  std::size_t byte = 0, k = 0;
-  std::string_view rest = query.joined_text;
-  for (std::size_t m = 0; m < query.joined.size(); ++m) {
-    std::size_t length = 1;
-    while (length < rest.size() && is_utf8_continuation(rest[length])) ++length;
-    const std::size_t at = name.find(rest.substr(0, length), byte);
-    if (at == std::string_view::npos) return false;
-    k += chars_in(name.substr(byte, at - byte));
+  // Greedy and leftmost, byte by byte: a character's first byte is never another's later one,
+  // so comparing bytes at the starts of characters compares characters.
+  const std::string_view q = query.joined_text;
+  std::size_t at_q = 0, k = 0;
+  for (std::size_t i = 0; i < name.size() && at_q < q.size(); ++i) {
+    if (is_utf8_continuation(name[i])) continue;
     // Once past the first place by the allowed span, no later match can succeed.
-    if (m > 0 && k - idx.front() >= span) return false;
-    idx.push_back(static_cast<std::uint32_t>(k));
-    byte = at + length, ++k;
-    rest.remove_prefix(length);
+    if (!idx.empty() && k - idx.front() >= span) return false;
+    if (name[i] == q[at_q]) {
+      std::size_t length = 1;
+      while (at_q + length < q.size() && is_utf8_continuation(q[at_q + length])) ++length;
+      if (length == 1 || name.substr(i, length) == q.substr(at_q, length)) {
+        idx.push_back(static_cast<std::uint32_t>(k));
+        at_q += length;
+      }
+    }
+    ++k;
   }
-  return true;
+  return at_q == q.size();
 }
 
 }  // namespace

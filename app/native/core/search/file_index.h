@@ -39,6 +39,13 @@ std::uint64_t char_bit(char32_t c);
 // Likewise one bit (hashed) per pair of characters that follow each other.
 std::uint64_t pair_bit(char32_t first, char32_t second);
 
+// What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
+// characters, the characters that start its words.
+struct NameMasks {
+  std::uint64_t chars = 0, pairs = 0, initials = 0;
+};
+NameMasks name_masks(std::string_view folded);
+
 class FileIndex {
  public:
   using DirId = std::uint32_t;
@@ -70,10 +77,14 @@ class FileIndex {
   std::string_view folder_fold(std::size_t i) const;
   std::uint64_t mtime(std::size_t i) const { return mtime_[i]; }
   EntryKind kind(std::size_t i) const { return kind_[i]; }
+  // Whether the folded name is all ASCII, so that its bytes are its characters.
+  bool ascii(std::size_t i) const { return ascii_[i]; }
   IndexEntry entry(std::size_t i) const;
 
   // For the search's scan.
   std::string_view folds() const { return folds_; }
+  // How often each byte occurs in folds(), about (entries taken out since do not count).
+  std::uint32_t byte_count(unsigned char b) const { return byte_counts_[b]; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
   std::uint64_t pairs_mask(std::size_t i) const { return pairs_mask_[i]; }
@@ -89,9 +100,11 @@ class FileIndex {
     __builtin_prefetch(&fold_start_[i]);
     __builtin_prefetch(&dir_[i]);
   }
+  // Likewise for the folded name itself, once its place has come.
+  void prefetch_name(std::size_t i) const { __builtin_prefetch(folds_.data() + fold_start_[i]); }
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
-  std::uint64_t dir_mask(DirId d) const { return dirs_[d].mask; }
+  const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
 
   // Bytes held, spare capacity included.
   std::size_t memory_bytes() const;
@@ -100,12 +113,13 @@ class FileIndex {
   static constexpr std::uint32_t kSame = 0xFFFFFFFF;  // name as folded, or file name as name
   struct Dir {
     std::uint32_t path, name, fold;
-    std::uint64_t mask;
+    NameMasks masks;
   };
   std::uint32_t put_text(std::string_view s);
   std::string_view text(std::uint32_t at) const { return text_.c_str() + at; }
 
   std::string folds_;
+  std::uint32_t byte_counts_[256] = {};
   std::string text_;  // NUL-terminated texts
   std::vector<Dir> dirs_;
   std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
@@ -114,6 +128,7 @@ class FileIndex {
   std::vector<DirId> dir_;
   std::vector<std::uint64_t> mtime_;
   std::vector<EntryKind> kind_;
+  std::vector<bool> ascii_;
   std::vector<std::uint64_t> mask_;
   std::vector<std::uint64_t> pairs_mask_;
   std::vector<std::uint64_t> initials_mask_;
@@ -134,6 +149,7 @@ void FileIndex::retain(Keep keep) {
     dir_[out] = dir_[i];
     mtime_[out] = mtime_[i];
     kind_[out] = kind_[i];
+    ascii_[out] = ascii_[i];
     mask_[out] = mask_[i];
     pairs_mask_[out] = pairs_mask_[i];
     initials_mask_[out] = initials_mask_[i];
@@ -145,6 +161,7 @@ void FileIndex::retain(Keep keep) {
   for (auto* v : {&name_, &file_name_, &dir_}) v->resize(out);
   mtime_.resize(out);
   kind_.resize(out);
+  ascii_.resize(out);
   for (auto* v : {&mask_, &pairs_mask_, &initials_mask_}) v->resize(out);
 }
 

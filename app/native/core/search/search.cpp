@@ -47,9 +47,20 @@ class MaskedQuery {
 
   // Every rule needs all the query's characters.
   bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
-  // The rules that may succeed on entry e, once may_match holds for it.
+  // The rules that may succeed on a name of these masks, once may_match holds for it.
+  Rules rules(std::uint64_t pairs_mask, std::uint64_t initials_mask) const {
+    return {holds(pairs_mask, pairs_), holds(initials_mask, chars_), scattered_};
+  }
   Rules rules(const FileIndex& index, std::size_t e) const {
-    return {holds(index.pairs_mask(e), pairs_), holds(index.initials_mask(e), chars_), scattered_};
+    return rules(index.pairs_mask(e), index.initials_mask(e));
+  }
+  // Whether some rule may succeed on entry e, once may_match holds for it, reading as few of its
+  // masks as can tell. `direct` is whether the direct rule is still to be tried.
+  bool scattered() const { return scattered_; }
+  bool initials_may_match(std::uint64_t initials_mask) const { return holds(initials_mask, chars_); }
+  std::uint64_t chars() const { return chars_; }
+  bool may_apply(const FileIndex& index, std::size_t e, bool direct) const {
+    return scattered_ || (direct && holds(index.pairs_mask(e), pairs_)) || holds(index.initials_mask(e), chars_);
   }
 
   FoldedQuery query;
@@ -110,8 +121,12 @@ class FolderMatches {
     std::vector<std::uint32_t> idx;
     for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
       // An empty name holds no character. A scattered match scores 40, never enough.
-      if (!query_.may_match(index_.dir_mask(d))) continue;
-      const auto score = score_into(query_.query, index_.dir_fold(d), idx, Rules{true, true, false});
+      const NameMasks& masks = index_.dir_masks(d);
+      if (!query_.may_match(masks.chars)) continue;
+      Rules rules = query_.rules(masks.pairs, masks.initials);
+      rules.scattered = false;
+      if (!rules.direct && !rules.initials) continue;
+      const auto score = score_into(query_.query, index_.dir_fold(d), idx, rules);
       matching_[d] = score && *score >= FOLDER_MIN_MATCH;
       any_ |= matching_[d];
     }
@@ -123,89 +138,150 @@ class FolderMatches {
   std::vector<bool> matching_;
 };
 
+// Finds a word in the buffer of all folded names. Where one of its bytes is rare there, the
+// search stops only at that byte (memchr) and compares the rest; else it is memmem's, which
+// sets itself up at every call and reads the buffer more slowly.
+class WordFinder {
+ public:
+  WordFinder(const FileIndex& index, std::string_view word) : folds_(index.folds()), word_(word) {
+    for (std::size_t k = 1; k < word.size(); ++k)
+      if (index.byte_count(byte(k)) < index.byte_count(byte(rare_))) rare_ = k;
+    // About where memchr's stops cost more than memmem's slower reading.
+    use_rare_ = word.size() > 1 && index.byte_count(byte(rare_)) < folds_.size() / 40;
+  }
+
+  // The first place at or after `from` where the word starts, or npos.
+  std::size_t find(std::size_t from) const {
+    if (!use_rare_) {
+      const void* hit = from < folds_.size() ? memmem(folds_.data() + from, folds_.size() - from, word_.data(), word_.size()) : nullptr;
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - folds_.data()) : std::string_view::npos;
+    }
+    for (std::size_t pos = from + rare_; pos < folds_.size();) {
+      const void* stop = memchr(folds_.data() + pos, word_[rare_], folds_.size() - pos);
+      if (!stop) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(stop) - folds_.data());
+      const std::size_t start = at - rare_;
+      if (folds_.compare(start, word_.size(), word_) == 0) return start;
+      pos = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  unsigned char byte(std::size_t k) const { return static_cast<unsigned char>(word_[k]); }
+
+  std::string_view folds_, word_;
+  std::size_t rare_ = 0;
+  bool use_rare_ = false;
+};
+
 bool is_recent(std::uint64_t mtime, std::uint64_t now) {
   return (mtime > now ? 0 : now - mtime) < SEARCH_RECENT_SECS;
 }
 
 // One search over one index. Every entry's hit is decided by the first rule that succeeds on
 // it: its name, a related word, its folder's name. The entries are taken in passes that yield
-// the better hits first: a query of one word first streams through all folded names for the
-// entries that hold it, its direct hits; then come the entries whose masks allow a name rule,
+// the better hits first. When the query has a word of three bytes or more (or only one word),
+// the first pass streams through all folded names for the entries that hold its longest word,
+// and finds the direct hits among them; then come the entries whose masks allow a name rule,
 // then a related word, then those of a matching folder. Once eight hits are kept, an entry whose
 // score is bounded below them (by its kind, then its mtime and masks, before its name is read)
 // is passed over, and a pass whose best score could not be kept is left out.
 class Search {
  public:
   Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
-      : index_(index), query_(std::move(tokens)), one_word_(query_.query.tokens.size() == 1),
-        folders_(index, query_), now_(now) {
-    for (auto& alt : search_alternatives(query_.query.tokens)) alternatives_.emplace_back(std::move(alt));
+      : index_(index), query_(std::move(tokens)), folders_(index, query_), now_(now) {
+    for (auto& alt : search_alternatives(query_.query.tokens)) {
+      alternatives_.emplace_back(std::move(alt));
+      alternatives_chars_ &= alternatives_.back().chars();
+    }
   }
 
   std::vector<RankedHit> run() {
-    if (one_word_) direct_pass(query_.query.tokens.front());
-    // Past the direct pass, a word's name rules give at most 60.
-    const std::int32_t best_name = one_word_ ? 60 : 110;
-    if (best_.may_keep(best_name + 35 + 3))
-      each_entry([&](std::size_t e) { return any(name_rules(e)); },
-                 [&](std::size_t e) {
-                   if (best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3)) by_name(e, name_rules(e));
-                 });
+    const auto& tokens = query_.query.tokens;
+    const auto longest = std::max_element(tokens.begin(), tokens.end(),
+                                          [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    // A short word's pass costs more than the query's own, when the query has several words.
+    direct_done_ = tokens.size() == 1 || longest->size() >= 3;
+    if (direct_done_) direct_pass(*longest);
+    // Past the direct pass, the name rules give at most 60; none is left for one character
+    // (any rule needs it in the name, a direct hit).
+    const std::int32_t best_name = direct_done_ ? 60 : 110;
+    if (query_.query.joined.size() > 1 && best_.may_keep(best_name + 35 + 3))
+      each_entry(
+          query_.chars(),
+          [&](std::size_t e) {
+            return !decided(e) && best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) &&
+                   query_.may_apply(index_, e, !direct_done_);
+          },
+          [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (!alternatives_.empty() && best_.may_keep(RELATED_SCORE + 15 + 3))
-      each_entry([&](std::size_t e) { return may_be_related(e) && !name_may_match(e); },
-                 [&](std::size_t e) { by_related(e); });
+      each_entry(
+          alternatives_chars_,
+          [&](std::size_t e) {
+            return best_.may_keep(RELATED_SCORE + app_bonus(index_.kind(e), false) + 3) && may_be_related(e) &&
+                   !name_may_match(e);
+          },
+          [&](std::size_t e) { by_related(e); });
     if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
-      each_entry([&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
-                 [&](std::size_t e) { by_folder(e); });
+      each_entry(
+          0, [&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
+          [&](std::size_t e) { by_folder(e); });
     return best_.hits();
   }
 
  private:
-  // visit(e) for every entry for which the cheap test(e) holds, in index order. What visiting
-  // reads is asked for a few entries ahead, so that the memory's delays overlap.
+  // visit(e) for every entry whose characters hold `chars` and for which the cheap test(e)
+  // holds, in index order. The entries go in batches: what visiting reads is asked for one batch
+  // ahead (the name, whose place is read then, half a batch), so that the memory's delays
+  // overlap.
   template <class Test, class Visit>
-  void each_entry(Test test, Visit visit) const {
-    constexpr std::size_t kAhead = 16;
-    std::size_t batch[kAhead];
-    for (std::size_t e = 0; e < index_.size();) {
-      std::size_t count = 0;
-      for (; e < index_.size() && count < kAhead; ++e)
-        if (test(e)) index_.prefetch(e), batch[count++] = e;
-      for (std::size_t k = 0; k < count; ++k) visit(batch[k]);
+  void each_entry(std::uint64_t chars, Test test, Visit visit) const {
+    constexpr std::size_t kBatch = 16;
+    std::size_t batches[2][kBatch], counts[2] = {0, 0}, e = 0;
+    auto gather = [&](int b) {
+      counts[b] = 0;
+      for (; e < index_.size() && counts[b] < kBatch; ++e)
+        if ((index_.mask(e) & chars) == chars && test(e)) index_.prefetch(e), batches[b][counts[b]++] = e;
+    };
+    gather(0);
+    for (int b = 0; counts[b] > 0; b ^= 1) {
+      for (std::size_t k = 0; k < counts[b]; ++k) index_.prefetch_name(batches[b][k]);
+      gather(b ^ 1);
+      for (std::size_t k = 0; k < counts[b]; ++k) visit(batches[b][k]);
     }
   }
 
-
   static bool any(Rules r) { return r.direct || r.initials || r.scattered; }
 
-  bool holds_word(std::size_t e) const { return (holding_[e / 64] >> (e % 64)) & 1; }
+  bool decided(std::size_t e) const { return direct_done_ && ((decided_[e / 64] >> (e % 64)) & 1); }
 
-  // The name rules that entry e's masks allow, leaving out a one-word query's direct rule (the
-  // direct pass has decided those hits).
-  Rules name_rules(std::size_t e) const {
-    if (!query_.may_match(index_.mask(e)) || (one_word_ && holds_word(e))) return {false, false, false};
-    Rules rules = query_.rules(index_, e);
-    rules.direct &= !one_word_;
-    return rules;
+  // Whether entry e's masks allow a name rule, past the direct pass: that pass has decided every
+  // direct hit.
+  bool name_may_apply(std::size_t e) const {
+    return query_.may_match(index_.mask(e)) && !decided(e) && query_.may_apply(index_, e, !direct_done_);
   }
-  bool name_may_match(std::size_t e) const { return (one_word_ && holds_word(e)) || any(name_rules(e)); }
+  // The name rules that entry e's masks allow, once name_may_apply holds.
+  Rules name_rules(std::size_t e) const {
+    if (direct_done_) return {false, query_.initials_may_match(index_.initials_mask(e)), query_.scattered()};
+    return query_.rules(index_, e);
+  }
+  bool name_may_match(std::size_t e) const { return decided(e) || name_may_apply(e); }
   bool may_be_related(std::size_t e) const {
     const std::uint64_t mask = index_.mask(e);
     for (const auto& alt : alternatives_)
-      if (alt.may_match(mask) && any(alt.rules(index_, e))) return true;
+      if (alt.may_match(mask) && alt.may_apply(index_, e, true)) return true;
     return false;
   }
 
-  // The entries holding the one word, in one pass over the buffer of all folded names (moving to
-  // the next name after each hit): each is a direct hit, its score read off the place found.
+  // The entries holding `word`, in one pass over the buffer of all folded names (moving to the
+  // next name after each hit): the direct hits are among them, scored while the name is at hand.
   void direct_pass(std::string_view word) {
-    holding_.assign((index_.size() + 63) / 64, 0);
-    const std::string_view folds = index_.folds();
+    decided_.assign((index_.size() + 63) / 64, 0);
+    const bool one_word = query_.query.tokens.size() == 1;
+    const WordFinder finder(index_, word);
     std::size_t pos = 0, e = 0;
-    while (pos < folds.size()) {
-      const void* hit = memmem(folds.data() + pos, folds.size() - pos, word.data(), word.size());
-      if (!hit) break;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - folds.data());
+    for (std::size_t at; (at = finder.find(pos)) != std::string_view::npos;) {
       e = entry_at(at, e);
       const std::size_t next = index_.fold_start(e + 1);
       // A word holding a NUL could run across two names; such a hit is none.
@@ -213,18 +289,43 @@ class Search {
         pos = at + 1;
         continue;
       }
-      holding_[e / 64] |= 1ull << (e % 64);
       pos = next;
+      const std::string_view name = index_.name_fold(e);
       const EntryKind kind = index_.kind(e);
-      if (!best_.may_keep(110 + app_bonus(kind, true) + 3)) continue;
-      const std::size_t first_byte = at - index_.fold_start(e);
-      const std::int32_t score = direct_score(index_.name_fold(e), first_byte);
-      if (worth_scoring(e, score + app_bonus(kind, first_byte == 0))) {
-        score_into(query_.query, index_.name_fold(e), idx_, Rules{true, false, false});
-        keep(e, score, HitVia::name);
+      std::optional<std::int32_t> score;
+      if (one_word) {
+        // The word's place is the match's. In an ASCII name the place in bytes is the place in
+        // characters: 110 - place bounds the score without counting them.
+        const std::size_t first_byte = at - index_.fold_start(e);
+        const std::int32_t place = index_.ascii(e) ? static_cast<std::int32_t>(std::min<std::size_t>(first_byte, 60)) : 0;
+        mark_decided(e);
+        if (!best_.may_keep(110 - place + app_bonus(kind, first_byte == 0) + 3)) continue;
+        score = direct_score(name, first_byte);
+        if (!worth_scoring(e, *score + app_bonus(kind, first_byte == 0))) continue;
+        score_into(query_.query, name, idx_, Rules{true, false, false});
+      } else {
+        // An entry that no rule could make kept is decided as well.
+        if (!best_.may_keep(110 + app_bonus(kind, true) + 3)) {
+          mark_decided(e);
+          continue;
+        }
+        std::size_t first_byte = at - index_.fold_start(e);
+        bool all = true;
+        for (const auto& token : query_.query.tokens) {
+          const std::size_t found = name.find(token);
+          all &= found != std::string_view::npos;
+          first_byte = std::min(first_byte, found);
+        }
+        if (!all) continue;
+        mark_decided(e);
+        if (!worth_scoring(e, direct_score(name, first_byte) + app_bonus(kind, first_byte == 0))) continue;
+        score = score_into(query_.query, name, idx_, Rules{true, false, false});
       }
+      keep(e, *score, HitVia::name);
     }
   }
+
+  void mark_decided(std::size_t e) { decided_[e / 64] |= 1ull << (e % 64); }
 
   // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
   // strides that double, then halve: hits of a rare word lie far apart.
@@ -244,34 +345,36 @@ class Search {
     return best_.would_keep(score + (is_recent(mtime, now_) ? 3 : 0), mtime, e);
   }
 
+  // The mtime, read only for a hit (keep), is left out of these bounds: most names do not match.
   void by_name(std::size_t e, Rules rules) {
     const EntryKind kind = index_.kind(e);
-    // The related words and the folder can only give less than any name rule.
+    // The related words and the folder can only give less than any name rule. Where only a new
+    // entry could be kept, its mtime tells before its name is read.
     const std::int32_t most = rules.direct ? 110 : rules.initials ? 60 : 40;
-    if (!worth_scoring(e, most + app_bonus(kind, true))) return;
+    if (!best_.may_keep(most + app_bonus(kind, true) + 3)) return;
+    if (!best_.may_keep(most + app_bonus(kind, true)) && !worth_scoring(e, most + app_bonus(kind, true))) return;
     if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
     related_or_folder(e, kind);
   }
 
-  void by_related(std::size_t e) {
-    const EntryKind kind = index_.kind(e);
-    if (worth_scoring(e, RELATED_SCORE + app_bonus(kind, false))) related_or_folder(e, kind);
-  }
+  void by_related(std::size_t e) { related_or_folder(e, index_.kind(e)); }
 
   // An entry in a folder whose name matches.
   void by_folder(std::size_t e) {
-    if (index_.kind(e) != EntryKind::app && worth_scoring(e, FOLDER_SCORE)) keep(e, FOLDER_SCORE, HitVia::folder);
+    if (index_.kind(e) != EntryKind::app) keep(e, FOLDER_SCORE, HitVia::folder);
   }
 
   void related_or_folder(std::size_t e, EntryKind kind) {
     const std::uint64_t mask = index_.mask(e);
-    for (const auto& alt : alternatives_) {
-      if (!alt.may_match(mask)) continue;
-      const Rules rules = alt.rules(index_, e);
-      if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
-        return keep(e, RELATED_SCORE, HitVia::related);
-    }
-    if (kind != EntryKind::app && folders_.matches(index_.dir(e))) keep(e, FOLDER_SCORE, HitVia::folder);
+    if (best_.may_keep(RELATED_SCORE + app_bonus(kind, false) + 3))
+      for (const auto& alt : alternatives_) {
+        if (!alt.may_match(mask)) continue;
+        const Rules rules = alt.rules(index_, e);
+        if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
+          return keep(e, RELATED_SCORE, HitVia::related);
+      }
+    if (kind != EntryKind::app && best_.may_keep(FOLDER_SCORE + 3) && folders_.any() && folders_.matches(index_.dir(e)))
+      keep(e, FOLDER_SCORE, HitVia::folder);
   }
 
   void keep(std::size_t e, std::int32_t score, HitVia via) {
@@ -282,13 +385,15 @@ class Search {
 
   const FileIndex& index_;
   const MaskedQuery query_;
-  const bool one_word_;
   std::vector<MaskedQuery> alternatives_;
+  std::uint64_t alternatives_chars_ = ~0ull;  // the characters every alternative holds
   FolderMatches folders_;
   const std::uint64_t now_;
   BestHits best_;
   std::vector<std::uint32_t> idx_;
-  std::vector<std::uint64_t> holding_;  // one bit per entry: it holds the one word
+  bool direct_done_ = false;
+  // One bit per entry the direct pass has decided: a direct hit, or one no rule could make kept.
+  std::vector<std::uint64_t> decided_;
 };
 
 std::string_view parent_text(std::string_view path) {
