@@ -44,6 +44,7 @@ FileIndex make_index(const std::vector<Entry>& entries) {
     if (fresh) it->second = index.add_dir(e.folder_path, e.folder_path.substr(e.folder_path.rfind('/') + 1));
     index.add(it->second, e.name, e.name, e.mtime, e.kind);
   }
+  index.finish();
   return index;
 }
 

@@ -23,6 +23,7 @@ NameMasks name_masks(std::string_view folded) {
   char32_t previous = 0;
   for (std::size_t i = 0, k = 0; i < folded.size(); ++k) {
     const char32_t c = next_utf8_char(folded, i);
+    if (m.chars & char_bit(c)) m.repeated |= char_bit(c);
     m.chars |= char_bit(c);
     if (k > 0) m.pairs |= pair_bit(previous, c);
     if (at_word_start) m.initials |= char_bit(c);
@@ -63,14 +64,20 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   fold_start_.push_back(static_cast<std::uint32_t>(folds_.size()));
   dir_.push_back(dir);
   mtime_.push_back(mtime);
+  if (kind == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(kind_.size()));
+  newest_first_.clear();
   kind_.push_back(kind);
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
-  pairs_mask_.push_back(m.pairs);
-  initials_mask_.push_back(m.initials);
+  detail_.push_back({m.pairs, m.initials, m.repeated});
 }
 
-void FileIndex::shrink() {
+void FileIndex::finish() {
+  newest_first_.clear();
+  for (std::size_t i = 0; i < size(); ++i)
+    if (kind_[i] != EntryKind::app) newest_first_.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(newest_first_.begin(), newest_first_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return mtime_[a] > mtime_[b]; });
   folds_.shrink_to_fit();
   text_.shrink_to_fit();
   dirs_.shrink_to_fit();
@@ -78,7 +85,9 @@ void FileIndex::shrink() {
   mtime_.shrink_to_fit();
   kind_.shrink_to_fit();
   ascii_.shrink_to_fit();
-  for (auto* v : {&mask_, &pairs_mask_, &initials_mask_}) v->shrink_to_fit();
+  mask_.shrink_to_fit();
+  detail_.shrink_to_fit();
+  apps_.shrink_to_fit();
 }
 
 std::string_view FileIndex::name(std::size_t i) const {
@@ -110,8 +119,8 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(pairs_mask_) +
-         bytes(initials_mask_);
+         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(detail_) +
+         bytes(apps_) + bytes(newest_first_);
 }
 
 }  // namespace oskelt

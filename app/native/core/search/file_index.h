@@ -40,9 +40,9 @@ std::uint64_t char_bit(char32_t c);
 std::uint64_t pair_bit(char32_t first, char32_t second);
 
 // What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
-// characters, the characters that start its words.
+// characters, the characters that start its words, the characters it holds more than once.
 struct NameMasks {
-  std::uint64_t chars = 0, pairs = 0, initials = 0;
+  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0;
 };
 NameMasks name_masks(std::string_view folded);
 
@@ -64,8 +64,8 @@ class FileIndex {
   // Keeps the entries for which keep(i) is true, in order.
   template <class Keep>
   void retain(Keep keep);
-  // Frees spare capacity once the build is done.
-  void shrink();
+  // Once the build is done: frees spare capacity and orders the entries by age for the search.
+  void finish();
 
   std::size_t size() const { return kind_.size(); }
   std::string_view name(std::size_t i) const;
@@ -83,22 +83,24 @@ class FileIndex {
 
   // For the search's scan.
   std::string_view folds() const { return folds_; }
+  // The applications, and the other entries newest first (empty until finish()), for a search
+  // that looks at the entries it could rank best first.
+  const std::vector<std::uint32_t>& apps() const { return apps_; }
+  const std::vector<std::uint32_t>& newest_first() const { return newest_first_; }
   // How often each byte occurs in folds(), about (entries taken out since do not count).
   std::uint32_t byte_count(unsigned char b) const { return byte_counts_[b]; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
-  std::uint64_t pairs_mask(std::size_t i) const { return pairs_mask_[i]; }
-  std::uint64_t initials_mask(std::size_t i) const { return initials_mask_[i]; }
+  std::uint64_t pairs_mask(std::size_t i) const { return detail_[i].pairs; }
+  std::uint64_t initials_mask(std::size_t i) const { return detail_[i].initials; }
+  std::uint64_t repeated_mask(std::size_t i) const { return detail_[i].repeated; }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
-  // Asks the processor for what scoring entry i reads, ahead of its turn.
+  // Asks the processor for what scoring entry i surely reads, ahead of its turn: the masks and
+  // the place of its name. (Asking for more fills its queues and gets the asks dropped.)
   void prefetch(std::size_t i) const {
-    __builtin_prefetch(&pairs_mask_[i]);
-    __builtin_prefetch(&initials_mask_[i]);
-    __builtin_prefetch(&mtime_[i]);
-    __builtin_prefetch(&kind_[i]);
+    __builtin_prefetch(&detail_[i]);
     __builtin_prefetch(&fold_start_[i]);
-    __builtin_prefetch(&dir_[i]);
   }
   // Likewise for the folded name itself, once its place has come.
   void prefetch_name(std::size_t i) const { __builtin_prefetch(folds_.data() + fold_start_[i]); }
@@ -130,12 +132,19 @@ class FileIndex {
   std::vector<EntryKind> kind_;
   std::vector<bool> ascii_;
   std::vector<std::uint64_t> mask_;
-  std::vector<std::uint64_t> pairs_mask_;
-  std::vector<std::uint64_t> initials_mask_;
+  // The masks but for the characters, side by side: scoring an entry reads them together.
+  struct DetailMasks {
+    std::uint64_t pairs, initials, repeated;
+  };
+  std::vector<DetailMasks> detail_;
+  std::vector<std::uint32_t> apps_;
+  std::vector<std::uint32_t> newest_first_;
 };
 
 template <class Keep>
 void FileIndex::retain(Keep keep) {
+  apps_.clear();
+  newest_first_.clear();
   std::size_t out = 0;
   std::uint32_t fold_out = 0;
   for (std::size_t i = 0; i < size(); ++i) {
@@ -151,8 +160,8 @@ void FileIndex::retain(Keep keep) {
     kind_[out] = kind_[i];
     ascii_[out] = ascii_[i];
     mask_[out] = mask_[i];
-    pairs_mask_[out] = pairs_mask_[i];
-    initials_mask_[out] = initials_mask_[i];
+    detail_[out] = detail_[i];
+    if (kind_[out] == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(out));
     ++out;
   }
   folds_.resize(fold_out);
@@ -162,7 +171,8 @@ void FileIndex::retain(Keep keep) {
   mtime_.resize(out);
   kind_.resize(out);
   ascii_.resize(out);
-  for (auto* v : {&mask_, &pairs_mask_, &initials_mask_}) v->resize(out);
+  mask_.resize(out);
+  detail_.resize(out);
 }
 
 }  // namespace oskelt

@@ -209,7 +209,7 @@ void build_index(Core& core, const std::vector<std::string>& extra_folders, Inde
   Walk walk(fresh, limits);
   for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
   add_start_apps(fresh, read_start_apps(core.fx.apps));
-  fresh.shrink();
+  fresh.finish();
   {
     auto index = core.index.write();
     std::swap(*index, fresh);

@@ -37,11 +37,10 @@ constexpr std::int32_t FOLDER_MIN_MATCH = 60;
 class MaskedQuery {
  public:
   explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
-    for (char32_t c : query.joined) chars_ |= char_bit(c);
-    for (const auto& token : query.tokens) {
-      const std::u32string t = utf8_to_u32(token);
-      for (std::size_t k = 1; k < t.size(); ++k) pairs_ |= pair_bit(t[k - 1], t[k]);
-    }
+    const NameMasks joined = name_masks(query.joined_text);
+    chars_ = joined.chars;
+    repeated_ = joined.repeated;
+    for (const auto& token : query.tokens) pairs_ |= name_masks(token).pairs;
     scattered_ = query.joined.size() > 3;
   }
 
@@ -51,8 +50,12 @@ class MaskedQuery {
   Rules rules(std::uint64_t pairs_mask, std::uint64_t initials_mask) const {
     return {holds(pairs_mask, pairs_), holds(initials_mask, chars_), scattered_};
   }
+  // The same for entry e: the initials and scattered rules also need each character the joined
+  // query holds twice to be there twice.
   Rules rules(const FileIndex& index, std::size_t e) const {
-    return rules(index.pairs_mask(e), index.initials_mask(e));
+    Rules r = rules(index.pairs_mask(e), index.initials_mask(e));
+    if (repeated_ && !holds(index.repeated_mask(e), repeated_)) r.initials = r.scattered = false;
+    return r;
   }
   // Whether some rule may succeed on entry e, once may_match holds for it, reading as few of its
   // masks as can tell. `direct` is whether the direct rule is still to be tried.
@@ -60,14 +63,16 @@ class MaskedQuery {
   bool initials_may_match(std::uint64_t initials_mask) const { return holds(initials_mask, chars_); }
   std::uint64_t chars() const { return chars_; }
   bool may_apply(const FileIndex& index, std::size_t e, bool direct) const {
-    return scattered_ || (direct && holds(index.pairs_mask(e), pairs_)) || holds(index.initials_mask(e), chars_);
+    if (direct && holds(index.pairs_mask(e), pairs_)) return true;
+    if (repeated_ && !holds(index.repeated_mask(e), repeated_)) return false;
+    return scattered_ || holds(index.initials_mask(e), chars_);
   }
 
   FoldedQuery query;
 
  private:
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
-  std::uint64_t chars_ = 0, pairs_ = 0;
+  std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
   bool scattered_ = false;
 };
 
@@ -81,8 +86,11 @@ class BestHits {
   bool would_keep(std::int32_t score, std::uint64_t mtime, std::size_t entry) const {
     return hits_.size() < SEARCH_MAX_HITS || beats(score, mtime, entry, hits_.back());
   }
+  // The lowest score kept (0 while there are fewer than eight).
+  std::int32_t floor_score() const { return full() ? hits_.back().score : 0; }
   // Whether a hit of this score could still be kept, whatever its mtime.
-  bool may_keep(std::int32_t score) const { return hits_.size() < SEARCH_MAX_HITS || score >= hits_.back().score; }
+  bool may_keep(std::int32_t score) const { return !full() || score >= hits_.back().score; }
+  bool full() const { return hits_.size() == SEARCH_MAX_HITS; }
   void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
              const std::vector<std::uint32_t>& idx) {
     if (!would_keep(score, mtime, entry)) return;
@@ -146,8 +154,11 @@ class WordFinder {
   WordFinder(const FileIndex& index, std::string_view word) : folds_(index.folds()), word_(word) {
     for (std::size_t k = 1; k < word.size(); ++k)
       if (index.byte_count(byte(k)) < index.byte_count(byte(rare_))) rare_ = k;
-    // About where memchr's stops cost more than memmem's slower reading.
-    use_rare_ = word.size() > 1 && index.byte_count(byte(rare_)) < folds_.size() / 40;
+    // About where memchr's stops cost more than memmem's reading, which is slower for shorter
+    // words: the rare byte may make up 2.5 % of the buffer for a word of two bytes, 0.5 % from six.
+    static constexpr std::size_t kPerMille[] = {0, 0, 25, 18, 11, 11, 5};
+    use_rare_ = word.size() > 1 && std::size_t{1000} * index.byte_count(byte(rare_)) <
+                                        folds_.size() * kPerMille[std::min<std::size_t>(word.size(), 6)];
   }
 
   // The first place at or after `from` where the word starts, or npos.
@@ -207,42 +218,77 @@ class Search {
     // Past the direct pass, the name rules give at most 60; none is left for one character
     // (any rule needs it in the name, a direct hit).
     const std::int32_t best_name = direct_done_ ? 60 : 110;
-    if (query_.query.joined.size() > 1 && best_.may_keep(best_name + 35 + 3))
-      each_entry(
-          query_.chars(),
+    if (query_.query.joined.size() > 1)
+      each_candidate(
+          query_.chars(), best_name, best_name + 35,
           [&](std::size_t e) {
             return !decided(e) && best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) &&
                    query_.may_apply(index_, e, !direct_done_);
           },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
-    if (!alternatives_.empty() && best_.may_keep(RELATED_SCORE + 15 + 3))
-      each_entry(
-          alternatives_chars_,
+    if (!alternatives_.empty())
+      each_candidate(
+          alternatives_chars_, RELATED_SCORE, RELATED_SCORE + 15,
           [&](std::size_t e) {
             return best_.may_keep(RELATED_SCORE + app_bonus(index_.kind(e), false) + 3) && may_be_related(e) &&
                    !name_may_match(e);
           },
           [&](std::size_t e) { by_related(e); });
+    // Applications have no folder.
     if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
-      each_entry(
-          0, [&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
+      each_candidate(
+          0, FOLDER_SCORE, -1,
+          [&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
           [&](std::size_t e) { by_folder(e); });
     return best_.hits();
   }
 
  private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
   // visit(e) for every entry whose characters hold `chars` and for which the cheap test(e)
-  // holds, in index order. The entries go in batches: what visiting reads is asked for one batch
-  // ahead (the name, whose place is read then, half a batch), so that the memory's delays
-  // overlap.
+  // holds, in three groups that rank best first: the applications (whose scores reach
+  // `app_most` + 3), the other entries changed recently (`most` + 3), then the rest (`most`).
+  // A group is left out whole when its best could not be kept.
   template <class Test, class Visit>
-  void each_entry(std::uint64_t chars, Test test, Visit visit) const {
+  void each_candidate(std::uint64_t chars, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
+    auto holds = [&](std::size_t e) { return (index_.mask(e) & chars) == chars && test(e); };
+    if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), visit);
+    find_recent();
+    if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), visit);
+    if (!best_.may_keep(most)) return;
+    std::size_t next = 0;
+    in_batches(
+        [&]() -> std::size_t {
+          while (next < index_.size()) {
+            const std::size_t e = next++;
+            if ((index_.mask(e) & chars) == chars && index_.kind(e) != EntryKind::app && !is_recent_entry(e) && test(e))
+              return e;
+          }
+          return kNone;
+        },
+        visit);
+  }
+
+  template <class Holds>
+  static auto list_source(const std::vector<std::uint32_t>& list, Holds& holds) {
+    return [&list, &holds, k = std::size_t{0}]() mutable -> std::size_t {
+      while (k < list.size())
+        if (const std::size_t e = list[k++]; holds(e)) return e;
+      return kNone;
+    };
+  }
+
+  // visit(e) for each entry next() yields, until kNone. They go in batches: what visiting reads
+  // is asked for one batch ahead (the name, whose place is read then, half a batch), so that the
+  // memory's delays overlap.
+  template <class Next, class Visit>
+  void in_batches(Next next, Visit visit) const {
     constexpr std::size_t kBatch = 16;
-    std::size_t batches[2][kBatch], counts[2] = {0, 0}, e = 0;
+    std::size_t batches[2][kBatch], counts[2] = {0, 0};
     auto gather = [&](int b) {
       counts[b] = 0;
-      for (; e < index_.size() && counts[b] < kBatch; ++e)
-        if ((index_.mask(e) & chars) == chars && test(e)) index_.prefetch(e), batches[b][counts[b]++] = e;
+      for (std::size_t e; counts[b] < kBatch && (e = next()) != kNone;) index_.prefetch(e), batches[b][counts[b]++] = e;
     };
     gather(0);
     for (int b = 0; counts[b] > 0; b ^= 1) {
@@ -251,6 +297,19 @@ class Search {
       for (std::size_t k = 0; k < counts[b]; ++k) visit(batches[b][k]);
     }
   }
+
+  // The entries other than applications that count as new now: the first ones newest first.
+  void find_recent() {
+    if (recent_found_) return;
+    recent_found_ = true;
+    const auto& newest = index_.newest_first();
+    const auto end = std::partition_point(newest.begin(), newest.end(),
+                                          [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
+    recent_.assign(newest.begin(), end);
+    recent_bits_.assign((index_.size() + 63) / 64, 0);
+    for (const std::uint32_t e : recent_) recent_bits_[e / 64] |= 1ull << (e % 64);
+  }
+  bool is_recent_entry(std::size_t e) const { return (recent_bits_[e / 64] >> (e % 64)) & 1; }
 
   static bool any(Rules r) { return r.direct || r.initials || r.scattered; }
 
@@ -263,8 +322,9 @@ class Search {
   }
   // The name rules that entry e's masks allow, once name_may_apply holds.
   Rules name_rules(std::size_t e) const {
-    if (direct_done_) return {false, query_.initials_may_match(index_.initials_mask(e)), query_.scattered()};
-    return query_.rules(index_, e);
+    Rules rules = query_.rules(index_, e);
+    rules.direct &= !direct_done_;
+    return rules;
   }
   bool name_may_match(std::size_t e) const { return decided(e) || name_may_apply(e); }
   bool may_be_related(std::size_t e) const {
@@ -304,8 +364,10 @@ class Search {
         if (!worth_scoring(e, *score + app_bonus(kind, first_byte == 0))) continue;
         score_into(query_.query, name, idx_, Rules{true, false, false});
       } else {
-        // An entry that no rule could make kept is decided as well.
-        if (!best_.may_keep(110 + app_bonus(kind, true) + 3)) {
+        // An entry that no rule could make kept is decided as well: past the direct rule none
+        // gives more than 60.
+        const bool only_direct = !best_.may_keep(60 + app_bonus(kind, true) + 3);
+        if (only_direct && !may_start_early(name, at - index_.fold_start(e), index_.ascii(e), kind)) {
           mark_decided(e);
           continue;
         }
@@ -316,8 +378,9 @@ class Search {
           all &= found != std::string_view::npos;
           first_byte = std::min(first_byte, found);
         }
-        if (!all) continue;
+        if (!all && !only_direct) continue;
         mark_decided(e);
+        if (!all) continue;
         if (!worth_scoring(e, direct_score(name, first_byte) + app_bonus(kind, first_byte == 0))) continue;
         score = score_into(query_.query, name, idx_, Rules{true, false, false});
       }
@@ -326,6 +389,21 @@ class Search {
   }
 
   void mark_decided(std::size_t e) { decided_[e / 64] |= 1ull << (e % 64); }
+
+  // Whether a direct hit on this name could be kept, its longest word at byte `longest_at`: the
+  // score 110 - place (+ bonuses) leaves room for places up to a limit, so some word must start
+  // that early. Only the name's first bytes are looked at.
+  bool may_start_early(std::string_view name, std::size_t longest_at, bool ascii, EntryKind kind) const {
+    const std::int32_t limit = 113 + app_bonus(kind, true) - best_.floor_score();
+    if (limit < 0) return false;
+    if (limit >= 60) return true;
+    // A character takes at most four bytes.
+    const std::size_t bytes = static_cast<std::size_t>(limit) * (ascii ? 1 : 4);
+    if (longest_at <= bytes) return true;
+    for (const auto& token : query_.query.tokens)
+      if (name.substr(0, std::min(name.size(), bytes + token.size())).find(token) != std::string_view::npos) return true;
+    return false;
+  }
 
   // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
   // strides that double, then halve: hits of a rare word lie far apart.
@@ -337,22 +415,23 @@ class Search {
     return low;
   }
 
-  // Whether entry e could be kept with at most `score` before the recency bonus; its mtime is
-  // read only when the score could be kept whatever it is.
-  bool worth_scoring(std::size_t e, std::int32_t score) const {
+  // Whether entry e could be kept with at most `score` before the recency bonus. Its mtime is
+  // read only once eight hits are kept and the score could be kept whatever it is.
+  bool worth_scoring(std::size_t e, std::int32_t score) {
     if (!best_.may_keep(score + 3)) return false;
+    if (!best_.full()) return true;
+    // Whether an entry other than an application is new is known without its mtime.
+    find_recent();
+    if (index_.kind(e) != EntryKind::app && !best_.may_keep(score + (is_recent_entry(e) ? 3 : 0))) return false;
     const std::uint64_t mtime = index_.mtime(e);
     return best_.would_keep(score + (is_recent(mtime, now_) ? 3 : 0), mtime, e);
   }
 
-  // The mtime, read only for a hit (keep), is left out of these bounds: most names do not match.
   void by_name(std::size_t e, Rules rules) {
     const EntryKind kind = index_.kind(e);
-    // The related words and the folder can only give less than any name rule. Where only a new
-    // entry could be kept, its mtime tells before its name is read.
+    // The related words and the folder can only give less than any name rule.
     const std::int32_t most = rules.direct ? 110 : rules.initials ? 60 : 40;
-    if (!best_.may_keep(most + app_bonus(kind, true) + 3)) return;
-    if (!best_.may_keep(most + app_bonus(kind, true)) && !worth_scoring(e, most + app_bonus(kind, true))) return;
+    if (!worth_scoring(e, most + app_bonus(kind, true))) return;
     if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
     related_or_folder(e, kind);
   }
@@ -394,6 +473,9 @@ class Search {
   bool direct_done_ = false;
   // One bit per entry the direct pass has decided: a direct hit, or one no rule could make kept.
   std::vector<std::uint64_t> decided_;
+  bool recent_found_ = false;
+  std::vector<std::uint32_t> recent_;      // the entries (not applications) that count as new
+  std::vector<std::uint64_t> recent_bits_;  // the same, one bit per entry
 };
 
 std::string_view parent_text(std::string_view path) {
