@@ -91,9 +91,8 @@ class FileIndex {
   std::uint32_t byte_count(unsigned char b) const { return byte_counts_[b]; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
-  std::uint64_t pairs_mask(std::size_t i) const { return detail_[i].pairs; }
-  std::uint64_t initials_mask(std::size_t i) const { return detail_[i].initials; }
-  std::uint64_t repeated_mask(std::size_t i) const { return detail_[i].repeated; }
+  // All the masks of entry i (mask(i) holds its characters alone).
+  NameMasks masks(std::size_t i) const { return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated}; }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
   // Asks the processor for what scoring entry i surely reads, ahead of its turn: the masks and

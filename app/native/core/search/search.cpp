@@ -31,9 +31,7 @@ constexpr std::int32_t RELATED_SCORE = 35;
 constexpr std::int32_t FOLDER_SCORE = 25;
 constexpr std::int32_t FOLDER_MIN_MATCH = 60;
 
-// A token list with what every name it matches must hold, judged from an entry's masks alone:
-// the characters of all tokens, the pairs of characters that follow each other within a token,
-// and for the initials rule the characters at word starts.
+// A token list with what every name it matches must hold, judged from a name's masks alone.
 class MaskedQuery {
  public:
   explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
@@ -44,29 +42,21 @@ class MaskedQuery {
     scattered_ = query.joined.size() > 3;
   }
 
-  // Every rule needs all the query's characters.
+  // Every rule needs all the query's characters: a name that lacks one is passed over at the
+  // first look.
   bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
-  // The rules that may succeed on a name of these masks, once may_match holds for it.
-  Rules rules(std::uint64_t pairs_mask, std::uint64_t initials_mask) const {
-    return {holds(pairs_mask, pairs_), holds(initials_mask, chars_), scattered_};
-  }
-  // The same for entry e: the initials and scattered rules also need each character the joined
-  // query holds twice to be there twice.
-  Rules rules(const FileIndex& index, std::size_t e) const {
-    Rules r = rules(index.pairs_mask(e), index.initials_mask(e));
-    if (repeated_ && !holds(index.repeated_mask(e), repeated_)) r.initials = r.scattered = false;
-    return r;
-  }
-  // Whether some rule may succeed on entry e, once may_match holds for it, reading as few of its
-  // masks as can tell. `direct` is whether the direct rule is still to be tried.
-  bool scattered() const { return scattered_; }
-  bool initials_may_match(std::uint64_t initials_mask) const { return holds(initials_mask, chars_); }
   std::uint64_t chars() const { return chars_; }
-  bool may_apply(const FileIndex& index, std::size_t e, bool direct) const {
-    if (direct && holds(index.pairs_mask(e), pairs_)) return true;
-    if (repeated_ && !holds(index.repeated_mask(e), repeated_)) return false;
-    return scattered_ || holds(index.initials_mask(e), chars_);
+  // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
+  // rule needs the pairs of characters within each word, the initials rule the characters at
+  // word starts, and both it and the scattered rule each character the query holds twice.
+  Rules rules(const NameMasks& m) const {
+    const bool repeats = holds(m.repeated, repeated_);
+    return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
   }
+
+  // Whether the scattered rule may succeed on every name that holds the characters: its other
+  // masks then tell nothing more.
+  bool scattered_on_any() const { return scattered_ && !repeated_; }
 
   FoldedQuery query;
 
@@ -75,6 +65,8 @@ class MaskedQuery {
   std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
   bool scattered_ = false;
 };
+
+bool any(Rules r) { return r.direct || r.initials || r.scattered; }
 
 // The best hits so far, best first: score, then mtime, then index order, whatever the order in
 // which they are offered.
@@ -86,8 +78,6 @@ class BestHits {
   bool would_keep(std::int32_t score, std::uint64_t mtime, std::size_t entry) const {
     return hits_.size() < SEARCH_MAX_HITS || beats(score, mtime, entry, hits_.back());
   }
-  // The lowest score kept (0 while there are fewer than eight).
-  std::int32_t floor_score() const { return full() ? hits_.back().score : 0; }
   // Whether a hit of this score could still be kept, whatever its mtime.
   bool may_keep(std::int32_t score) const { return !full() || score >= hits_.back().score; }
   bool full() const { return hits_.size() == SEARCH_MAX_HITS; }
@@ -131,7 +121,7 @@ class FolderMatches {
       // An empty name holds no character. A scattered match scores 40, never enough.
       const NameMasks& masks = index_.dir_masks(d);
       if (!query_.may_match(masks.chars)) continue;
-      Rules rules = query_.rules(masks.pairs, masks.initials);
+      Rules rules = query_.rules(masks);
       rules.scattered = false;
       if (!rules.direct && !rules.initials) continue;
       const auto score = score_into(query_.query, index_.dir_fold(d), idx, rules);
@@ -192,12 +182,12 @@ bool is_recent(std::uint64_t mtime, std::uint64_t now) {
 
 // One search over one index. Every entry's hit is decided by the first rule that succeeds on
 // it: its name, a related word, its folder's name. The entries are taken in passes that yield
-// the better hits first. When the query has a word of three bytes or more (or only one word),
-// the first pass streams through all folded names for the entries that hold its longest word,
-// and finds the direct hits among them; then come the entries whose masks allow a name rule,
-// then a related word, then those of a matching folder. Once eight hits are kept, an entry whose
-// score is bounded below them (by its kind, then its mtime and masks, before its name is read)
-// is passed over, and a pass whose best score could not be kept is left out.
+// the better hits first: for a query of one word, a pass that streams through all folded names
+// for its direct hits; then the entries whose masks allow a name rule, then a related word,
+// then those of a matching folder, each pass taking applications first, then new entries, then
+// the rest. Once eight hits are kept, an entry whose score is bounded below them (by its kind,
+// then its age and masks, before its name is read) is passed over, and a group or pass whose
+// best score could not be kept is left out.
 class Search {
  public:
   Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
@@ -209,22 +199,17 @@ class Search {
   }
 
   std::vector<RankedHit> run() {
-    const auto& tokens = query_.query.tokens;
-    const auto longest = std::max_element(tokens.begin(), tokens.end(),
-                                          [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    // A short word's pass costs more than the query's own, when the query has several words.
-    direct_done_ = tokens.size() == 1 || longest->size() >= 3;
-    if (direct_done_) direct_pass(*longest);
+    // A query of several words is left to the masks: its words' characters and pairs are
+    // seldom all in one name, while a pass for one of them reads every name that holds it.
+    direct_done_ = query_.query.tokens.size() == 1;
+    if (direct_done_) direct_pass(query_.query.tokens.front());
     // Past the direct pass, the name rules give at most 60; none is left for one character
     // (any rule needs it in the name, a direct hit).
     const std::int32_t best_name = direct_done_ ? 60 : 110;
     if (query_.query.joined.size() > 1)
       each_candidate(
           query_.chars(), best_name, best_name + 35,
-          [&](std::size_t e) {
-            return !decided(e) && best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) &&
-                   query_.may_apply(index_, e, !direct_done_);
-          },
+          [&](std::size_t e) { return best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (!alternatives_.empty())
       each_candidate(
@@ -311,34 +296,33 @@ class Search {
   }
   bool is_recent_entry(std::size_t e) const { return (recent_bits_[e / 64] >> (e % 64)) & 1; }
 
-  static bool any(Rules r) { return r.direct || r.initials || r.scattered; }
-
   bool decided(std::size_t e) const { return direct_done_ && ((decided_[e / 64] >> (e % 64)) & 1); }
 
-  // Whether entry e's masks allow a name rule, past the direct pass: that pass has decided every
-  // direct hit.
-  bool name_may_apply(std::size_t e) const {
-    return query_.may_match(index_.mask(e)) && !decided(e) && query_.may_apply(index_, e, !direct_done_);
-  }
-  // The name rules that entry e's masks allow, once name_may_apply holds.
+  // The name rules that entry e's masks allow (its characters hold the query's), past the direct
+  // pass: that pass has decided every direct hit.
   Rules name_rules(std::size_t e) const {
-    Rules rules = query_.rules(index_, e);
+    Rules rules = query_.rules(index_.masks(e));
     rules.direct &= !direct_done_;
     return rules;
   }
+  // Whether a name rule past the direct pass may apply to entry e, its masks read only when
+  // they can tell.
+  bool name_may_apply(std::size_t e) const {
+    if (decided(e) || !query_.may_match(index_.mask(e))) return false;
+    return (direct_done_ && query_.scattered_on_any()) || any(name_rules(e));
+  }
   bool name_may_match(std::size_t e) const { return decided(e) || name_may_apply(e); }
   bool may_be_related(std::size_t e) const {
-    const std::uint64_t mask = index_.mask(e);
+    const std::uint64_t chars = index_.mask(e);
     for (const auto& alt : alternatives_)
-      if (alt.may_match(mask) && alt.may_apply(index_, e, true)) return true;
+      if (alt.may_match(chars) && any(alt.rules(index_.masks(e)))) return true;
     return false;
   }
 
-  // The entries holding `word`, in one pass over the buffer of all folded names (moving to the
-  // next name after each hit): the direct hits are among them, scored while the name is at hand.
+  // The entries holding the one word, in one pass over the buffer of all folded names (moving
+  // to the next name after each hit): each is a direct hit, its score read off the place found.
   void direct_pass(std::string_view word) {
     decided_.assign((index_.size() + 63) / 64, 0);
-    const bool one_word = query_.query.tokens.size() == 1;
     const WordFinder finder(index_, word);
     std::size_t pos = 0, e = 0;
     for (std::size_t at; (at = finder.find(pos)) != std::string_view::npos;) {
@@ -350,59 +334,19 @@ class Search {
         continue;
       }
       pos = next;
-      const std::string_view name = index_.name_fold(e);
+      decided_[e / 64] |= 1ull << (e % 64);
+      // In an ASCII name the place in bytes is the place in characters: 110 - place bounds the
+      // score without counting them.
       const EntryKind kind = index_.kind(e);
-      std::optional<std::int32_t> score;
-      if (one_word) {
-        // The word's place is the match's. In an ASCII name the place in bytes is the place in
-        // characters: 110 - place bounds the score without counting them.
-        const std::size_t first_byte = at - index_.fold_start(e);
-        const std::int32_t place = index_.ascii(e) ? static_cast<std::int32_t>(std::min<std::size_t>(first_byte, 60)) : 0;
-        mark_decided(e);
-        if (!best_.may_keep(110 - place + app_bonus(kind, first_byte == 0) + 3)) continue;
-        score = direct_score(name, first_byte);
-        if (!worth_scoring(e, *score + app_bonus(kind, first_byte == 0))) continue;
-        score_into(query_.query, name, idx_, Rules{true, false, false});
-      } else {
-        // An entry that no rule could make kept is decided as well: past the direct rule none
-        // gives more than 60.
-        const bool only_direct = !best_.may_keep(60 + app_bonus(kind, true) + 3);
-        if (only_direct && !may_start_early(name, at - index_.fold_start(e), index_.ascii(e), kind)) {
-          mark_decided(e);
-          continue;
-        }
-        std::size_t first_byte = at - index_.fold_start(e);
-        bool all = true;
-        for (const auto& token : query_.query.tokens) {
-          const std::size_t found = name.find(token);
-          all &= found != std::string_view::npos;
-          first_byte = std::min(first_byte, found);
-        }
-        if (!all && !only_direct) continue;
-        mark_decided(e);
-        if (!all) continue;
-        if (!worth_scoring(e, direct_score(name, first_byte) + app_bonus(kind, first_byte == 0))) continue;
-        score = score_into(query_.query, name, idx_, Rules{true, false, false});
-      }
-      keep(e, *score, HitVia::name);
+      const std::size_t first_byte = at - index_.fold_start(e);
+      const std::int32_t place = index_.ascii(e) ? static_cast<std::int32_t>(std::min<std::size_t>(first_byte, 60)) : 0;
+      if (!best_.may_keep(110 - place + app_bonus(kind, first_byte == 0) + 3)) continue;
+      const std::string_view name = index_.name_fold(e);
+      const std::int32_t score = direct_score(name, first_byte);
+      if (!may_score(e, score + app_bonus(kind, first_byte == 0))) continue;
+      score_into(query_.query, name, idx_, Rules{true, false, false});
+      keep(e, score, HitVia::name);
     }
-  }
-
-  void mark_decided(std::size_t e) { decided_[e / 64] |= 1ull << (e % 64); }
-
-  // Whether a direct hit on this name could be kept, its longest word at byte `longest_at`: the
-  // score 110 - place (+ bonuses) leaves room for places up to a limit, so some word must start
-  // that early. Only the name's first bytes are looked at.
-  bool may_start_early(std::string_view name, std::size_t longest_at, bool ascii, EntryKind kind) const {
-    const std::int32_t limit = 113 + app_bonus(kind, true) - best_.floor_score();
-    if (limit < 0) return false;
-    if (limit >= 60) return true;
-    // A character takes at most four bytes.
-    const std::size_t bytes = static_cast<std::size_t>(limit) * (ascii ? 1 : 4);
-    if (longest_at <= bytes) return true;
-    for (const auto& token : query_.query.tokens)
-      if (name.substr(0, std::min(name.size(), bytes + token.size())).find(token) != std::string_view::npos) return true;
-    return false;
   }
 
   // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
@@ -415,25 +359,31 @@ class Search {
     return low;
   }
 
-  // Whether entry e could be kept with at most `score` before the recency bonus. Its mtime is
-  // read only once eight hits are kept and the score could be kept whatever it is.
-  bool worth_scoring(std::size_t e, std::int32_t score) {
+  // Whether entry e could be kept with at most `score` before the recency bonus. Whether an
+  // entry other than an application is new is known without its mtime, which is read only for
+  // a hit (keep).
+  bool may_score(std::size_t e, std::int32_t score) {
     if (!best_.may_keep(score + 3)) return false;
-    if (!best_.full()) return true;
-    // Whether an entry other than an application is new is known without its mtime.
+    if (!best_.full() || index_.kind(e) == EntryKind::app) return true;
     find_recent();
-    if (index_.kind(e) != EntryKind::app && !best_.may_keep(score + (is_recent_entry(e) ? 3 : 0))) return false;
-    const std::uint64_t mtime = index_.mtime(e);
-    return best_.would_keep(score + (is_recent(mtime, now_) ? 3 : 0), mtime, e);
+    return best_.may_keep(score + (is_recent_entry(e) ? 3 : 0));
+  }
+
+  // The most the name rules allowed by their masks could give entry e, before the recency bonus.
+  std::int32_t name_most(std::size_t e, Rules rules) const {
+    return (rules.direct ? 110 : rules.initials ? 60 : 40) + app_bonus(index_.kind(e), true);
+  }
+  // Whether entry e is worth its name: a name rule may apply and give it enough to be kept. The
+  // related words and the folder can only give less than any name rule.
+  bool worth_naming(std::size_t e) {
+    if (!name_may_apply(e)) return false;
+    return !best_.full() || may_score(e, name_most(e, name_rules(e)));
   }
 
   void by_name(std::size_t e, Rules rules) {
-    const EntryKind kind = index_.kind(e);
-    // The related words and the folder can only give less than any name rule.
-    const std::int32_t most = rules.direct ? 110 : rules.initials ? 60 : 40;
-    if (!worth_scoring(e, most + app_bonus(kind, true))) return;
+    if (!may_score(e, name_most(e, rules))) return;
     if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
-    related_or_folder(e, kind);
+    related_or_folder(e, index_.kind(e));
   }
 
   void by_related(std::size_t e) { related_or_folder(e, index_.kind(e)); }
@@ -444,11 +394,11 @@ class Search {
   }
 
   void related_or_folder(std::size_t e, EntryKind kind) {
-    const std::uint64_t mask = index_.mask(e);
+    const std::uint64_t chars = index_.mask(e);
     if (best_.may_keep(RELATED_SCORE + app_bonus(kind, false) + 3))
       for (const auto& alt : alternatives_) {
-        if (!alt.may_match(mask)) continue;
-        const Rules rules = alt.rules(index_, e);
+        if (!alt.may_match(chars)) continue;
+        const Rules rules = alt.rules(index_.masks(e));
         if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
           return keep(e, RELATED_SCORE, HitVia::related);
       }
@@ -458,8 +408,10 @@ class Search {
 
   void keep(std::size_t e, std::int32_t score, HitVia via) {
     if (via != HitVia::name) idx_.clear();
+    const EntryKind kind = index_.kind(e);
+    if (!may_score(e, score + app_bonus(kind, !idx_.empty() && idx_.front() == 0))) return;
     const std::uint64_t mtime = index_.mtime(e);
-    best_.offer(score + hit_bonus(index_.kind(e), idx_, mtime, now_), mtime, e, via, idx_);
+    best_.offer(score + hit_bonus(kind, idx_, mtime, now_), mtime, e, via, idx_);
   }
 
   const FileIndex& index_;
@@ -471,7 +423,7 @@ class Search {
   BestHits best_;
   std::vector<std::uint32_t> idx_;
   bool direct_done_ = false;
-  // One bit per entry the direct pass has decided: a direct hit, or one no rule could make kept.
+  // One bit per entry the direct pass has decided, a direct hit.
   std::vector<std::uint64_t> decided_;
   bool recent_found_ = false;
   std::vector<std::uint32_t> recent_;      // the entries (not applications) that count as new
