@@ -10,12 +10,17 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
-const PROGRAM = process.env.OSKELT_PROGRAM || path.join(ROOT, 'build/app/native/shell/oskelt');
+const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
+const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits are limits, not delays: generous enough for a loaded 2-core machine, free when things
+// go well.
+const LIMIT = 30000;
+
 // Polls until the check answers something truthy, at most `limit` ms.
-async function until(check, limit = 10000, what = 'condition') {
+async function until(check, limit = LIMIT, what = 'condition') {
   const end = Date.now() + limit;
   for (;;) {
     const value = await check();
@@ -92,7 +97,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed'])
+  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
@@ -151,11 +156,23 @@ class App {
   }
 
   // Waits until `count` events of that name have come.
-  waitEvents(name, count, limit = 5000) {
+  waitEvents(name, count, limit = LIMIT) {
     return until(async () => {
       const list = await this.events(name);
       return list.length >= count && list;
     }, limit, `${count} "${name}" event(s)`);
+  }
+
+  // Shows the bar by a second start, which the running one answers by showing itself in the
+  // main view, focused. (The welcome of a first start may come before attach's reload.)
+  async showBar() {
+    const shown = (await this.events()).length;
+    const focus = (await this.eval('__rec.focus')).length;
+    const second = await App.start({ home: this.home, args: ['--hidden'] });
+    const end = await second.exited;
+    if (end.code !== 0) throw new Error(`the second start ended with ${JSON.stringify(end)}: ${second.stderr}`);
+    await this.waitEvents('bar-show', shown + 1);
+    await until(async () => (await this.eval('__rec.focus')).slice(focus).includes(true), LIMIT, 'the focus');
   }
 
   // The bar window's X11 id, found by its class.
@@ -193,4 +210,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT };
+module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };
