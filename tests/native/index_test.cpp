@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "commands/command_table.h"
@@ -232,6 +233,29 @@ TEST_F(IndexTest, EntryLimitCountsWhenAFolderComesUp) {
   EXPECT_FALSE(find(entries, "never-read"));
   EXPECT_FALSE(find(entries, "later-root"));
   EXPECT_EQ(entries.back().name, "App");
+}
+
+// Folders read on many threads give the list of one thread, entry for entry: roots inside
+// roots, folders past the deepest level, skipped names and the entry limit included.
+TEST_F(IndexTest, ManyThreadsListWhatOneThreadLists) {
+  std::mt19937 random(7);
+  std::vector<fs::path> folders = {home() / "Documents", home() / "Desktop", dir / "extra"};
+  for (int k = 0; k < 300; ++k) {
+    const fs::path parent = folders[random() % folders.size()];
+    const fs::path folder = parent / (random() % 20 ? "d" + std::to_string(k) : std::string("node_modules"));
+    fs::create_directories(folder);
+    folders.push_back(folder);
+    for (unsigned f = random() % 8; f > 0; --f) touch(folder / ("f" + std::to_string(k) + "-" + std::to_string(f)));
+  }
+  const std::vector<std::string> extra = {folders[40].string(), home().string(), (dir / "extra").string()};
+  for (const IndexLimits limits : {IndexLimits{}, IndexLimits{3}, IndexLimits{INDEX_MAX_DEPTH, 700}}) {
+    IndexLimits one = limits, many = limits;
+    one.threads = 1;
+    many.threads = 8;
+    const auto expected = build(extra, one);
+    ASSERT_GT(expected.size(), 500u);
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(build(extra, many), expected) << limits.max_depth;
+  }
 }
 
 TEST_F(IndexTest, ABuildMeetingARunningOneDoesNothing) {
