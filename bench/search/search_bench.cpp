@@ -218,13 +218,16 @@ void bench_build(std::size_t entries, const fs::path& root) {
   unsetenv("APPDATA");
   unsetenv("ProgramData");
   Core core;
-  std::vector<double> runs;
-  for (int k = 0; k < 6; ++k) {  // the first warms the caches
-    const auto start = Steady::now();
-    build_index(core, {root.string()});
-    if (k) runs.push_back(ms_since(start));
-  }
-  const double ours = percentile(runs, 0.5);
+  auto time_build = [&](unsigned threads) {
+    std::vector<double> runs;
+    for (int k = 0; k < 6; ++k) {  // the first warms the caches
+      const auto start = Steady::now();
+      build_index(core, {root.string()}, IndexLimits{INDEX_MAX_DEPTH, INDEX_MAX_ENTRIES, threads});
+      if (k) runs.push_back(ms_since(start));
+    }
+    return percentile(runs, 0.5);
+  };
+  const double one_thread = time_build(1), ours = time_build(0);
   std::string fd_excludes = " --exclude '.*' --exclude '~*' --exclude '[Dd][Ee][Ss][Kk][Tt][Oo][Pp].[Ii][Nn][Ii]'";
   std::string find_prunes = " \\( -name '.*' -o -name '~*' -o -iname desktop.ini";
   for (const char* name : {"node_modules", "appdata", "$recycle.bin", "target", "__pycache__", "venv",
@@ -239,7 +242,9 @@ void bench_build(std::size_t entries, const fs::path& root) {
   time_command(fd);
   const double fd_ms = time_command(fd), fd1_ms = time_command(fd1), find_ms = time_command(find);
   const std::size_t n = core.index.read()->size();
-  std::printf("  build_index %8.1f ms for %zu entries (lstat of every entry, names folded)\n", ours, n);
+  std::printf("  build_index %8.1f ms for %zu entries (lstat of every entry, names folded; %u threads)\n", ours, n,
+              std::thread::hardware_concurrency());
+  std::printf("  one thread  %8.1f ms  -> build/one   %.2f\n", one_thread, ours / one_thread);
   std::printf("  fd          %8.1f ms  -> build/fd    %.2f   (goal <= %.1f: %s; fd on %u threads)\n", fd_ms,
               ours / fd_ms, BUILD_GOAL, ours / fd_ms <= BUILD_GOAL ? "met" : "NOT MET",
               std::thread::hardware_concurrency());
