@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "fold/fold.h"
 #include "search/path_text.h"
@@ -43,15 +44,18 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 FolderReader::FolderReader(std::string path, std::string key, int max_depth, unsigned threads,
                            const std::unordered_set<std::string>& walked)
-    : max_depth_(max_depth), walked_(walked) {
-  FolderListing& root = listings_.emplace_back();
-  root.path = std::move(path);
-  root.key = std::move(key);
+    : max_depth_(max_depth), walked_(walked), root_(&listings_.emplace_back()) {
+  root_->path = std::move(path);
+  root_->key = std::move(key);
   // With one thread the walk reads every listing itself, in its own order.
   queueing_ = threads > 1;
   if (!queueing_) return;
-  queue_.push_back(&root);
-  for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { serve(); });
+  queue_.push_back(root_);
+  // Fewer readers only slow the walk, which reads what no reader takes.
+  try {
+    for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { serve(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 FolderReader::~FolderReader() {

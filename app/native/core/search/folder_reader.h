@@ -50,7 +50,7 @@ class FolderReader {
   FolderReader(const FolderReader&) = delete;
   FolderReader& operator=(const FolderReader&) = delete;
 
-  FolderListing& root() { return listings_.front(); }
+  FolderListing& root() { return *root_; }
   // Returns once `listing` is read.
   void wait(FolderListing& listing);
   // No more listings are needed: the readers stop after the one at hand.
@@ -66,6 +66,7 @@ class FolderReader {
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<FolderListing> listings_;  // stable addresses; children hold pointers to them
+  FolderListing* root_;                 // taken without the lock, while readers add to listings_
   std::vector<FolderListing*> queue_;   // the next to read at the back, read from the back
   bool stopped_ = false;
   bool queueing_ = false;  // whether any reader thread takes from the queue
