@@ -24,10 +24,29 @@ function makeStore() {
   return items;
 }
 
+// For the note page: a checklist of n entries (a third of them ticked), a small one of 10 as the
+// reference, and a long text note (150 lines).
+function makeNotePages(n) {
+  let seed = 7;
+  const rand = (k) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % k; };
+  const words = (k) => Array.from({ length: k }, () => WORDS[rand(WORDS.length)]).join(' ');
+  const items = [
+    { kind: 'note', id: 'big-list', updated_at: 20000, deleted: false, data: { theme: 'Maison', title: 'Inventaire', kind: 'list', body: '', pinned: false, touched: 1 } },
+    { kind: 'note', id: 'big-text', updated_at: 20001, deleted: false, data: { theme: 'Maison', title: 'Journal', kind: 'text', pinned: false, touched: 1,
+      body: Array.from({ length: 150 }, () => words(12)).join('\n') } },
+    { kind: 'note', id: 'small-list', updated_at: 20002, deleted: false, data: { theme: 'Maison', title: 'Valise', kind: 'list', body: '', pinned: false, touched: 1 } },
+  ];
+  const entry = (note, i) => ({ kind: 'entry', id: note + '-' + i, updated_at: 20003 + i, deleted: false, device: 'PC',
+    data: { note, text: words(3 + rand(6)), created_at: 1700000000000 + i * 60000, done: rand(3) === 0 } });
+  for (let i = 0; i < n; i++) items.push(entry('big-list', i));
+  for (let i = 0; i < 10; i++) items.push(entry('small-list', i));
+  return items;
+}
+
 const hits = Array.from({ length: 8 }, (_, i) => ({
   name: (i < 2 ? 'Application ' : 'rapport ') + i + (i % 3 ? '.pdf' : ''), path: '/home/u/doc' + i,
   location: 'Documents › Travail', kind: i < 2 ? 'app' : i === 2 ? 'folder' : 'file', score: 80 - i,
   idx: [0, 1, 2], related: i === 3 ? 'récent' : null, mtime: 1700000000,
 }));
 
-module.exports = { makeStore, hits };
+module.exports = { makeStore, makeNotePages, hits };

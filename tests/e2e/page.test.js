@@ -14,9 +14,9 @@ describe('the page in the program', () => {
     const home = makeHome();
     fs.mkdirSync(path.join(home, 'Documents', 'Travail'), { recursive: true });
     fs.writeFileSync(path.join(home, 'Documents', 'Travail', 'Rapport annuel.txt'), 'x');
-    app = await App.start({ home });
+    app = await App.start({ home, args: ['--hidden'] });
     await app.attach();
-    await app.waitEvents('bar-show', 1);
+    await app.showBar();
     await until(async () => (await app.invoke('get_settings', {})).ok.index_count > 0, undefined, 'the index');
   });
 

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -181,15 +182,14 @@ TEST_F(OpeningTest, OpenPathUsesTheDefaultHandler) {
   test::write_text(file, "x");
   fs::create_directories(folder);
   fs::create_directory_symlink(folder, link);
+  for (const fs::path& p : {file, folder, link}) EXPECT_EQ(call("open_path", "path", p.string()).text, "null");
   // GIO hands local files to the handler as paths; a link to a folder goes to the folder's.
-  // Each launch is awaited before the next: handlers write in the order they happen to run.
-  std::size_t launched = 0;
-  for (const fs::path& p : {file, folder, link}) {
-    EXPECT_EQ(call("open_path", "path", p.string()).text, "null");
-    const auto lines = recorded(++launched);
-    ASSERT_EQ(lines.size(), launched);
-    EXPECT_EQ(lines.back(), "files " + p.string());
-  }
+  // The three handlers run side by side, so their lines come in any order.
+  std::vector<std::string> lines = recorded(3);
+  std::vector<std::string> expected{"files " + file.string(), "files " + folder.string(), "files " + link.string()};
+  std::ranges::sort(lines);
+  std::ranges::sort(expected);
+  EXPECT_EQ(lines, expected);
   const Answer missing = call("open_path", "path", (*root / "absent.txt").string());
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.text.find("No such file"), std::string::npos) << missing.text;

@@ -113,6 +113,16 @@ const ui = {
   text: (page, selector) => page.$eval(selector, (e) => e.textContent),
   calls: (page, cmd) => page.evaluate((c) => __bridge.callsOf(c), cmd),
   view: (page) => page.evaluate(() => S.view),
+  // A picture of the bar for review, as build/ui/<name>.png: the viewport takes the size the page
+  // last asked for its window (after the next animation frame). Returns that size.
+  async picture(page, name) {
+    await page.clock.runFor(20);
+    const size = await page.evaluate(() => __bridge.sizes.at(-1));
+    await page.setViewportSize({ width: size.width, height: size.height });
+    fs.mkdirSync(path.join(BUILD, 'ui'), { recursive: true });
+    await page.screenshot({ path: path.join(BUILD, 'ui', name + '.png'), omitBackground: true });
+    return size;
+  },
 };
 
 module.exports = { setup, settle, ui, serve, launchBrowser, exposePage, BUILD };

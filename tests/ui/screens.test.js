@@ -2,14 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { setup, BUILD } = require('./harness');
+const { setup, ui } = require('./harness');
 const { fixture, settingsView, note, entry, hit } = require('./fixtures');
 
 const env = setup(test);
 const NOW = Date.parse('2025-03-10T10:00:00+01:00');
-const OUT = path.join(BUILD, 'ui');
 
 const sample = (mode) => fixture({
   settingsView: settingsView({ theme: { mode, accent: '#F2A65A', base: mode, round: true } }),
@@ -32,15 +29,11 @@ for (const mode of ['dark', 'light']) {
     const page = await env.open({ fixture: sample(mode), now: NOW, colorScheme: mode });
     await page.evaluate(() => __bridge.emit('bar-show', 'main'));
     await page.keyboard.type('rapport');
-    await page.clock.runFor(20);
-    const size = await page.evaluate(() => __bridge.sizes.at(-1));
+    const size = await ui.picture(page, `main-${mode}`);
     assert.equal(size.width, 780);
-    await page.setViewportSize({ width: size.width, height: size.height });
     // The panel fits the requested window exactly: its bottom margin is the 10 px left.
     const bottom = await page.$eval('#bar', (e) => e.getBoundingClientRect().bottom);
     assert.ok(Math.abs(size.height - bottom - 10) < 1, `${size.height} vs ${bottom}`);
-    fs.mkdirSync(OUT, { recursive: true });
-    await page.screenshot({ path: path.join(OUT, `main-${mode}.png`), omitBackground: true });
     await page.close();
   });
 }

@@ -42,7 +42,10 @@ export function actionRows(t) {
   ];
 }
 
+// A message item: the phone shows its text as a notification.
+export const putMessage = (text) => putItem('message', { to: 'phone', text, from: deviceName() });
+
 export async function sendToPhone(text, sub) {
-  await putItem('message', { to: 'phone', text, from: deviceName() });
+  await putMessage(text);
   finish('Envoyé vers le téléphone', sub);
 }

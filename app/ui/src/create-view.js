@@ -56,15 +56,14 @@ async function doCreate() {
   go('note', { noteId: note.id, pickMode: 'open' });
 }
 
-// Enter and Escape in the view's own fields.
+// Enter in the view's two fields creates; Escape anywhere in the view goes back.
 function fieldKeydown(e) {
-  if (!e.target.matches('#c-name, #c-theme')) return;
-  if (e.key === 'Enter') {
-    e.preventDefault();
-    doCreate().catch(() => {});
-  } else if (e.key === 'Escape') {
+  if (e.key === 'Escape') {
     e.preventDefault();
     back();
+  } else if (e.key === 'Enter' && e.target.matches('#c-name, #c-theme')) {
+    e.preventDefault();
+    doCreate().catch(() => {});
   }
 }
 

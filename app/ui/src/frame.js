@@ -19,7 +19,7 @@ export function go(view, extra) {
   else if (view === 'main') q.value = S.query;
   else q.value = '';
   render();
-  q.focus();
+  if (!currentView().focus) q.focus();
 }
 
 // Escape and the back buttons; a view without its own rule goes to the main view.
@@ -29,10 +29,12 @@ export function back() {
   else go('main', { query: '' });
 }
 
-export function toast(text) {
+// A short confirmation in the footer; with kind "error", a failure's text.
+export function toast(text, kind) {
+  const failed = kind === 'error';
   const el = $('status');
-  el.className = 'status ok';
-  $('status-t').textContent = '✓ ' + text;
+  el.className = failed ? 'status error' : 'status ok';
+  $('status-t').textContent = (failed ? '' : '✓ ') + text;
   clearTimeout(toastTimer);
   toastTimer = setTimeout(renderStatus, 2200);
 }
@@ -123,6 +125,7 @@ export function render() {
   const selected = $('body').querySelector('.row.sel');
   if (selected) selected.scrollIntoView({ block: 'nearest' });
   loadIcons();
+  if (view.focus) view.focus();
   fit();
 }
 
@@ -134,8 +137,11 @@ export async function onItemsChanged() {
   } catch {
     return;
   }
+  const view = currentView();
   const active = document.activeElement;
-  const typing = active && active !== q && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA');
-  if (currentView().quiet || typing) return;
+  const typing = view.typing
+    ? view.typing()
+    : active && active !== q && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA');
+  if (view.quiet || typing) return;
   render();
 }

@@ -1,16 +1,116 @@
-// The note view: one note's page. Its body (menu, text, checklist) is not drawn yet; the view
-// has its frame: chip, placeholder, footer hint and the way back.
-import { go, render } from './frame.js';
-import { NOTE_PLACEHOLDER, noteById, noteKind } from './notes.js';
+// The note view: one note's page, with its menu on the left, a head with the theme, the type and
+// a short count, then the text area of a text note or the checklist. Its parts: note-text.js,
+// note-checklist.js, note-menu.js; what they share: note-shared.js.
+import { $, q } from './dom.js';
+import { back, go, render } from './frame.js';
+import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows } from './note-checklist.js';
+import { moveNote, noteMenu, renameNote } from './note-menu.js';
+import { focusNote, isTextNote } from './note-shared.js';
+import { saveBodySoon, textNoteHtml } from './note-text.js';
+import { isPinned, NOTE_PLACEHOLDER, NOTE_THEMES, noteById, noteInfo, noteTitle } from './notes.js';
 import { queryFromView } from './results.js';
 import { S } from './state.js';
+import { esc, str } from './text.js';
 import { defineView } from './views.js';
 
-function noteHint() {
+// What a redraw of the same note must not lose: the texts typed into its fields, the scroll of
+// the list and of the text area, and which field had the keys (with its selection).
+const FRESH = { add: '', title: null, theme: '', rows: 0, scroll: {}, focus: null };
+let kept = FRESH;
+
+function headHtml(note) {
+  const meta = '<div class="n-meta"><span class="pill">' + esc(str(note.data.theme) || 'Général') + '</span>' +
+    '<span class="pill kind-pill">' + (isTextNote(note) ? 'Texte libre' : 'Liste à cocher') + '</span>' +
+    '<span id="n-info">' + esc(noteInfo(note)) + '</span>' +
+    (isPinned(note) ? '<span class="pinned">· Épinglée</span>' : '') + '</div>';
+  if (S.noteMode !== 'rename') return meta + '<h1 class="n-title">' + esc(noteTitle(note)) + '</h1>';
+  const title = kept.title ?? str(note.data.title);
+  return meta + '<div class="n-rename"><input id="n-title" class="field big" autocomplete="off" value="' + esc(title) + '">' +
+    '<button class="btn primary" data-act="note-rename">OK</button></div>';
+}
+
+function moveHtml(note) {
+  const own = str(note.data.theme) || 'Général';
+  const themes = NOTE_THEMES().map((t) => '<button class="btn' + (t === own ? ' on' : '') + '" data-act="note-theme" data-theme="' +
+    esc(t) + '">' + esc(t) + '</button>').join('');
+  return '<div class="n-move"><div>Déplacer vers le thème…</div><div class="n-themes">' + themes +
+    '<input id="n-theme" class="field small" autocomplete="off" placeholder="+ Nouveau thème (Entrée)" value="' + esc(kept.theme) + '"></div></div>';
+}
+
+export function noteHtml() {
   const note = noteById(S.noteId);
-  if (note && noteKind(note) === 'text') return 'Écris librement, tout est enregistré tout seul · Ctrl+D dicter · Échap retour';
-  if (S.noteMode === 'edit') return 'Modifie les éléments, la corbeille supprime · Échap retour';
-  return 'Entrée ajoute un élément · clique la case pour cocher · Ctrl+D dicter · Échap retour';
+  if (!note) return '<div class="empty">Cette note n’existe plus.</div>';
+  return '<div class="note" id="n-page" data-note="' + esc(note.id) + '">' + noteMenu(note) + '<div class="n-main">' +
+    headHtml(note) + (S.noteMode === 'move' ? moveHtml(note) : '') +
+    (isTextNote(note) ? textNoteHtml(note) : checklistHtml(note, kept.add, kept.rows)) + '</div></div>';
+}
+
+const isField = (el) => el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
+
+function focusedField(root) {
+  const a = document.activeElement;
+  if (a === q) return 'q';
+  if (!isField(a) || !root.contains(a)) return null;
+  const selector = a.id ? '#' + a.id : '.ck-edit[data-entry="' + CSS.escape(a.dataset.entry) + '"]';
+  return { selector, start: a.selectionStart, end: a.selectionEnd };
+}
+
+// Run before every redraw of the note view.
+function keepNote() {
+  const root = $('n-page');
+  if (!root || root.dataset.note !== S.noteId) {
+    kept = FRESH;
+    return;
+  }
+  commitEdits();
+  const value = (id) => ($(id) ? $(id).value : null);
+  const scroll = {};
+  for (const id of ['n-list', 'n-body']) if ($(id)) scroll[id] = $(id).scrollTop;
+  kept = {
+    add: value('n-add') ?? '', title: value('n-title'), theme: value('n-theme') ?? '',
+    rows: $('n-list') ? drawnRows() : 0, scroll, focus: focusedField(root),
+  };
+}
+
+// Run after every redraw: the keys go back where they were, else to the page's field.
+function focusAfterDraw() {
+  for (const [id, top] of Object.entries(kept.scroll)) if (top && $(id)) $(id).scrollTop = top;
+  if (kept.focus === 'q') return;
+  const el = kept.focus && $('body').querySelector(kept.focus.selector);
+  if (!el) {
+    focusNote();
+    return;
+  }
+  el.focus();
+  try { el.setSelectionRange(kept.focus.start, kept.focus.end); } catch { /* no selection on this field */ }
+}
+
+// "items-changed" redraws the page unless the user is typing: in the text area, in an entry's
+// field or a field that holds text. A note deleted elsewhere is shown gone at once.
+function typingInNote() {
+  const a = document.activeElement;
+  if (!noteById(S.noteId) || !isField(a) || a === q || !$('body').contains(a)) return false;
+  return a.tagName === 'TEXTAREA' || a.classList.contains('ck-edit') || a.value.trim() !== '';
+}
+
+// Escape goes one step back from anywhere on the page; Enter confirms the field it is typed in
+// (in the text area it is a line break).
+function fieldKeydown(e) {
+  const t = e.target;
+  if (e.key === 'Escape') {
+    e.preventDefault();
+    back();
+    return;
+  }
+  if (e.key !== 'Enter' || t.tagName !== 'INPUT') return;
+  e.preventDefault();
+  if (t.id === 'n-add') addListItem();
+  else if (t.id === 'n-title') renameNote();
+  else if (t.id === 'n-theme') moveNote(t.value);
+  else if (t.classList.contains('ck-edit')) {
+    commitEdit(t);
+    focusNote();
+  }
 }
 
 // Back leaves a sub-mode first; a note opened from the pick view goes back to it.
@@ -25,10 +125,33 @@ function noteBack() {
   }
 }
 
+function noteHint() {
+  const note = noteById(S.noteId);
+  if (note && isTextNote(note)) return 'Écris librement, tout est enregistré tout seul · Ctrl+D dicter · Échap retour';
+  if (S.noteMode === 'edit') return 'Modifie les éléments, la corbeille supprime · Échap retour';
+  return 'Entrée ajoute un élément · clique la case pour cocher · Ctrl+D dicter · Échap retour';
+}
+
 defineView('note', {
   chip: 'Notes ›',
   placeholder: NOTE_PLACEHOLDER,
+  html: noteHtml,
+  keep: keepNote,
+  focus: focusAfterDraw,
+  typing: typingInNote,
   hint: noteHint,
   back: noteBack,
   input: queryFromView,
+  fieldKeydown,
+});
+
+$('body').addEventListener('input', (e) => {
+  if (e.target.id === 'n-body') saveBodySoon();
+});
+// Scroll events do not bubble: caught on their way down.
+$('body').addEventListener('scroll', (e) => {
+  if (e.target.id === 'n-list') drawMore(e.target);
+}, true);
+$('body').addEventListener('change', (e) => {
+  if (e.target.classList.contains('ck-edit')) commitEdit(e.target);
 });

@@ -24,3 +24,8 @@ export function pushRecent(entry) {
   list.unshift({ ts: Date.now(), ...entry });
   writeStored('recents', list.slice(0, 5));
 }
+
+// A deleted note leaves the recents.
+export function forgetRecents(key) {
+  writeStored('recents', recents().filter((e) => e.key !== key));
+}

@@ -95,7 +95,7 @@ let searchSeq = 0;
 // native search answers for that same text.
 export async function onQuery() {
   if (S.view === 'main' || S.view === 'done' || S.view === 'welcome') S.query = q.value;
-  if (S.view === 'main') S.noteMode = '';
+  if (S.view === 'main') Object.assign(S, { noteMode: '', confirmDelete: false });
   else if (S.view === 'done' || S.view === 'welcome') S.view = 'main';
   render();
   const t = S.query.trim();

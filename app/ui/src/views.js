@@ -6,12 +6,16 @@
 //   ctx           function → markup of the context line's label (the line is hidden without it)
 //   html          function → the body's markup
 //   keep          function run before each redraw, to keep what was typed into the view's fields
+//   focus         function run after each redraw, giving the keys to the view's own field (go then
+//                 leaves the query box alone)
 //   hint          the footer hint: a text, or a function giving it
 //   back          function run by Escape and the back buttons
 //   input         function run when the query box's text changes
 //   keydown       function(event) for a key of the query box that the frame leaves alone
 //   fieldKeydown  function(event) for a key in one of the view's own fields in the body
 //   quiet         "items-changed" reloads the lists without redrawing this view
+//   typing        function → whether the user is typing in the view's fields, so that
+//                 "items-changed" does not redraw (by default: one of its fields has the focus)
 //   staysOnBlur   the bar stays on screen when it loses the focus
 import { S } from './state.js';
 

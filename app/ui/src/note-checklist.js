@@ -1,0 +1,200 @@
+// A checklist's page: the add field, the entries still to do and the ticked ones, ticking,
+// and the edit mode where texts change and entries go.
+import { $ } from './dom.js';
+import { svg } from './icons.js';
+import { fit, render } from './frame.js';
+import { focusNote, inOrder } from './note-shared.js';
+import { addEntry, entriesOf, noteById, noteInfo } from './notes.js';
+import { loadItems, putItem, S } from './state.js';
+import { esc, str } from './text.js';
+import { fmtWhen } from './time.js';
+import { defineActions } from './views.js';
+
+const isDone = (e) => e.data.done === true;
+const entryById = (id) => S.entries.find((e) => e.id === id);
+
+function entryHtml(e, edit) {
+  const done = isDone(e);
+  const id = esc(e.id);
+  const when = fmtWhen(Number(e.data.created_at) || e.updated_at) + (e.device ? ' · ' + e.device : '');
+  const label = done ? 'Décocher' : 'Cocher';
+  const text = edit
+    ? '<input class="field grow ck-edit" data-entry="' + id + '" value="' + esc(e.data.text) + '" autocomplete="off">'
+    : '<div class="ck-text">' + esc(e.data.text) + '</div>';
+  return '<div class="ck-row' + (done ? ' on' : '') + '" data-key="e:' + id + '">' +
+    '<button class="box' + (done ? ' on' : '') + '" data-act="note-tick" data-entry="' + id + '" title="' + label +
+    '" aria-label="' + label + '">' + (done ? svg('checkmark') : '') + '</button>' +
+    '<div class="ck-tx">' + text + '<div class="ck-date">' + esc(when) + '</div></div>' +
+    (edit ? '<button class="btn icon danger" data-act="note-entry-del" data-entry="' + id +
+      '" title="Supprimer" aria-label="Supprimer">' + svg('trash') + '</button>' : '') + '</div>';
+}
+
+// A long list is drawn a part at a time: the first rows, then more as it is scrolled down, so
+// that a redraw of a checklist of thousands costs what its first screens cost. `drawn` holds the
+// markup of each row on screen, by key.
+const CHUNK = 15;
+let shown = { lines: [], count: 0, edit: false };
+let drawn = new Map();
+
+const lineKey = (line) => (line.head !== undefined ? 'head' : 'e:' + line.entry.id);
+const lineHtml = (line, edit) => (line.head !== undefined
+  ? '<div class="ck-head" data-key="head">Cochés (' + line.head + ')</div>'
+  : entryHtml(line.entry, edit));
+
+// The rows in display order: those to do, newest first, then the ticked ones under their header.
+function listLines(note) {
+  const all = entriesOf(note.id);
+  const lines = all.filter((e) => !isDone(e)).map((entry) => ({ entry }));
+  const ticked = all.filter(isDone);
+  if (ticked.length) lines.push({ head: ticked.length }, ...ticked.map((entry) => ({ entry })));
+  return lines;
+}
+
+function rowsHtml(lines, edit) {
+  let html = '';
+  for (const line of lines) {
+    const row = lineHtml(line, edit);
+    drawn.set(lineKey(line), row);
+    html += row;
+  }
+  return html;
+}
+
+// The checklist's markup, with at least `rows` rows drawn (as many as before a redraw).
+export function checklistHtml(note, addText, rows) {
+  const edit = S.noteMode === 'edit';
+  const lines = listLines(note);
+  shown = { lines, count: Math.min(lines.length, Math.max(CHUNK, rows || 0)), edit };
+  drawn = new Map();
+  const list = lines.length
+    ? '<div class="checklist" id="n-list">' + rowsHtml(lines.slice(0, shown.count), edit) + '</div>'
+    : '<p class="n-empty">Liste vide : ajoute ton premier élément au-dessus.</p>';
+  return '<div class="n-add"><input id="n-add" class="field grow" autocomplete="off" placeholder="Ajouter un élément… (Entrée, ou parle avec le micro)" value="' +
+    esc(addText) + '"><button class="btn primary" data-act="note-add">Ajouter</button></div>' + list +
+    (edit ? '<div class="n-edit-end"><button class="btn" data-act="note-menu" data-menu="edit">Terminer la modification</button></div>' : '');
+}
+
+export const drawnRows = () => shown.count;
+
+// Scrolled near its end: the next rows are added below.
+export function drawMore(list) {
+  if (shown.count >= shown.lines.length || list.scrollTop + list.clientHeight < list.scrollHeight - 400) return;
+  const next = shown.lines.slice(shown.count, shown.count + CHUNK);
+  shown.count += next.length;
+  list.insertAdjacentHTML('beforeend', rowsHtml(next, shown.edit));
+}
+
+function rowElement(html) {
+  const t = document.createElement('template');
+  t.innerHTML = html;
+  return t.content.firstElementChild;
+}
+
+// After the open checklist's entries changed: the rows on screen whose markup is the same stay
+// as they are, so ticking one entry of thousands moves one row and draws nothing else anew; the
+// add field keeps the keys. Without a list on screen (or in another mode) the page is redrawn.
+export function redrawList() {
+  const note = noteById(S.noteId);
+  const list = $('n-list');
+  const edit = S.noteMode === 'edit';
+  const lines = note ? listLines(note) : [];
+  if (S.view !== 'note' || !list || !lines.length || edit !== shown.edit) {
+    render();
+    return;
+  }
+  const count = Math.min(lines.length, Math.max(CHUNK, shown.count));
+  const before = drawn;
+  const onScreen = new Map([...list.children].map((el) => [el.dataset.key, el]));
+  drawn = new Map();
+  let at = list.firstElementChild;
+  for (const line of lines.slice(0, count)) {
+    const key = lineKey(line);
+    const html = lineHtml(line, edit);
+    drawn.set(key, html);
+    const kept = before.get(key) === html && onScreen.get(key);
+    const el = kept || rowElement(html);
+    if (el === at) at = at.nextElementSibling;
+    else list.insertBefore(el, at);
+  }
+  while (at) {
+    const next = at.nextElementSibling;
+    at.remove();
+    at = next;
+  }
+  shown = { lines, count, edit };
+  $('n-info').textContent = noteInfo(note);
+  // A focused row drawn anew took the keys with it.
+  if (!document.activeElement || document.activeElement === document.body) focusNote();
+  fit();
+}
+
+// The add field's text goes into the open checklist. Read when the write's turn comes, so a
+// second Enter while the first is answered finds the field already emptied.
+export function addListItem() {
+  const id = S.noteId;
+  return inOrder(async () => {
+    const field = $('n-add');
+    const note = noteById(id);
+    const text = field ? field.value.trim() : '';
+    if (!note || !text) return;
+    const typed = field.value;
+    await addEntry(note, text);
+    // What was typed meanwhile stays in the field.
+    if (field.isConnected && field.value === typed) field.value = '';
+    redrawList();
+  }).catch(() => {});
+}
+
+function tick(el) {
+  const entryId = el.dataset.entry;
+  inOrder(async () => {
+    const e = entryById(entryId);
+    if (!e) return;
+    await putItem('entry', { ...e.data, done: !isDone(e) }, e.id);
+    await loadItems();
+    redrawList();
+  }).catch(() => {});
+}
+
+// Leaving an entry's field with a new text that is not blank rewrites the entry; a blank text
+// puts the old one back. The lists are reloaded without a redraw.
+export function commitEdit(input) {
+  if (input.value === (input.dataset.was ?? input.defaultValue)) return;
+  const e = entryById(input.dataset.entry);
+  if (!e) return;
+  const text = input.value.trim();
+  const was = str(input.dataset.was ?? e.data.text);
+  if (!text) {
+    input.value = was;
+    return;
+  }
+  if (text === was) return;
+  input.dataset.was = text;
+  inOrder(async () => {
+    const current = entryById(e.id) || e;
+    await putItem('entry', { ...current.data, text }, e.id);
+    await loadItems();
+  }).catch(() => {});
+}
+
+function deleteEntry(el) {
+  const entryId = el.dataset.entry;
+  inOrder(async () => {
+    const e = entryById(entryId);
+    if (!e) return;
+    await putItem('entry', e.data, e.id, true);
+    await loadItems();
+    redrawList();
+  }).catch(() => {});
+}
+
+// Before a redraw: the texts being edited are stored, since the fields are drawn anew.
+export function commitEdits() {
+  for (const input of document.querySelectorAll('#body .ck-edit')) commitEdit(input);
+}
+
+defineActions({
+  'note-add': () => addListItem(),
+  'note-tick': tick,
+  'note-entry-del': deleteEntry,
+});

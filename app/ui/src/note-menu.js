@@ -1,0 +1,168 @@
+// The note page's menu: sub-modes, unticking, the two conversions, pinning, copying, sending to
+// the phone, exporting, and deleting in two clicks.
+import { putMessage } from './actions.js';
+import { invoke } from './bridge.js';
+import { $ } from './dom.js';
+import { go, render, toast } from './frame.js';
+import { bodyOf, takeDraft } from './note-text.js';
+import { focusNote, inOrder, inSequence, isTextNote, updNote, writeNote } from './note-shared.js';
+import { entriesOf, isPinned, noteById, noteText } from './notes.js';
+import { forgetRecents } from './recents.js';
+import { putItem, S } from './state.js';
+import { esc, str } from './text.js';
+import { defineActions } from './views.js';
+
+const isDone = (e) => e.data.done === true;
+
+function menuEntries(note) {
+  const list = !isTextNote(note);
+  return [
+    list && { action: 'edit', label: 'Modifier les éléments' },
+    { action: 'rename', label: 'Renommer' },
+    { action: 'move', label: 'Changer de thème' },
+    list && { action: 'uncheck', label: 'Tout décocher' },
+    { action: 'convert', label: list ? 'Convertir en texte' : 'Convertir en liste' },
+    { action: 'pin', label: isPinned(note) ? 'Désépingler' : 'Épingler en haut' },
+    { action: 'copy', label: 'Copier toute la note' },
+    { action: 'phone', label: 'Envoyer au téléphone' },
+    { action: 'export', label: 'Exporter en .txt' },
+    { action: 'delete', label: S.confirmDelete ? 'Confirmer la suppression' : 'Supprimer la note' },
+  ].filter(Boolean);
+}
+
+export function noteMenu(note) {
+  const items = menuEntries(note).map((m) => {
+    const cls = m.action === S.noteMode ? ' class="on"' : m.action === 'delete' ? ' class="danger"' : '';
+    return '<button' + cls + ' data-act="note-menu" data-menu="' + m.action + '">' + esc(m.label) + '</button>';
+  });
+  return '<nav class="n-menu"><button class="n-back" data-act="back">← Toutes les notes</button>' + items.join('') + '</nav>';
+}
+
+// The note as the page shows it, with the text typed but not yet saved.
+const shownNote = (note) => (isTextNote(note) ? { ...note, data: { ...note.data, body: bodyOf(note) } } : note);
+
+function toggleMode(mode) {
+  S.noteMode = S.noteMode === mode ? '' : mode;
+  render();
+  if (S.noteMode === 'rename') focusNote();
+}
+
+// Text to checklist: one entry per line that holds more than its marker, the first line the
+// oldest; a line beginning with ☑ is ticked.
+const MARKER = /^(?:#+\s*|•\s*|[-*]\s+|[☐☑]\s*)/;
+export function linesToEntries(body, t0) {
+  const lines = str(body).split('\n').map((l) => l.trim())
+    .map((l) => ({ done: l.startsWith('☑'), text: l.replace(MARKER, '').trim() }))
+    .filter((l) => l.text);
+  return lines.map((l, k) => ({ text: l.text, done: l.done, created_at: t0 - lines.length + k }));
+}
+
+async function toChecklist(note) {
+  const body = takeDraft(note);
+  const steps = linesToEntries(body, Date.now()).map((e) => () => putItem('entry', { note: note.id, ...e }));
+  steps.push(() => writeNote(note, { kind: 'list', body: '' }));
+  await inSequence(steps);
+  toast('Convertie en liste à cocher');
+}
+
+// Checklist to text. The note is written first: should deleting an entry fail, its line is
+// already in the body.
+async function toText(note) {
+  const entries = [...entriesOf(note.id)].reverse();
+  const body = entries.map((e) => (isDone(e) ? '☑ ' : '☐ ') + str(e.data.text)).join('\n');
+  const steps = [() => writeNote(note, { kind: 'text', body })];
+  for (const e of entries) steps.push(() => putItem('entry', e.data, e.id, true));
+  await inSequence(steps);
+  toast('Convertie en texte libre');
+}
+
+async function uncheckAll(note) {
+  const ticked = entriesOf(note.id).filter(isDone);
+  await inSequence(ticked.map((e) => () => putItem('entry', { ...e.data, done: false }, e.id)));
+  toast('Tout est décoché');
+}
+
+async function deleteNote(note) {
+  const steps = entriesOf(note.id).map((e) => () => putItem('entry', e.data, e.id, true));
+  steps.push(() => putItem('note', note.data, note.id, true));
+  await inSequence(steps);
+  forgetRecents(note.id);
+  go('pick', { pickMode: 'open', filter: '' });
+  toast('Note supprimée');
+}
+
+async function exportNote(note) {
+  try {
+    const path = await invoke('export_note', { title: str(note.data.title) || 'Note', content: noteText(shownNote(note)) });
+    await invoke('reveal_path', { path });
+    toast('Exportée dans Documents › Oskelt');
+  } catch (err) {
+    toast('Export impossible : ' + str(err), 'error');
+  }
+}
+
+// The note as it is when a write's turn comes (it may be gone by then).
+const latest = (id, task) => inOrder(() => {
+  const note = noteById(id);
+  return note ? task(note) : null;
+});
+
+const ACTIONS = {
+  edit: () => toggleMode('edit'),
+  rename: () => toggleMode('rename'),
+  move: () => toggleMode('move'),
+  uncheck: (note) => latest(note.id, uncheckAll),
+  convert: (note) => latest(note.id, (n) => (isTextNote(n) ? toChecklist(n) : toText(n))),
+  pin: () => updNote((n) => ({ pinned: !isPinned(n) }), (n) => (isPinned(n) ? 'Épinglée en haut des résultats' : 'Note désépinglée')),
+  copy: async (note) => {
+    await invoke('copy_text', { text: noteText(shownNote(note)) });
+    toast('Note copiée');
+  },
+  phone: async (note) => {
+    await putMessage(noteText(shownNote(note)));
+    toast('Envoyée vers le téléphone');
+  },
+  export: exportNote,
+};
+
+export function noteMenuAction(action) {
+  const note = noteById(S.noteId);
+  if (!note) return;
+  if (action === 'delete') {
+    if (!S.confirmDelete) {
+      S.confirmDelete = true;
+      render();
+      return;
+    }
+    latest(note.id, deleteNote).catch(() => {});
+    return;
+  }
+  if (S.confirmDelete) {
+    S.confirmDelete = false;
+    // The menu shows the entry disarmed; the modes redraw by themselves.
+    if (!['edit', 'rename', 'move'].includes(action)) render();
+  }
+  if (Object.hasOwn(ACTIONS, action)) Promise.resolve(ACTIONS[action](note)).catch(() => {});
+}
+
+// The rename field's title (empty gives "Sans titre"), then the page leaves the mode.
+export function renameNote() {
+  const field = $('n-title');
+  if (!field) return;
+  updNote({ title: field.value.trim() || 'Sans titre' }, 'Note renommée', '');
+}
+
+export function moveNote(theme) {
+  const t = str(theme).trim();
+  if (t) updNote({ theme: t }, 'Déplacée dans ' + t, '');
+}
+
+defineActions({
+  'note-menu': (el) => {
+    noteMenuAction(el.dataset.menu);
+    // The keys go back to the page's field, not to the menu's button.
+    if (!$('body').contains(document.activeElement) || document.activeElement.tagName === 'BUTTON') focusNote();
+  },
+  'note-rename': renameNote,
+  'note-theme': (el) => moveNote(el.dataset.theme),
+});

@@ -1,0 +1,79 @@
+// What the note page's parts share: the one queue its writes go through, rewriting the open
+// note, and giving the keyboard back to the page's field after a redraw.
+import { $, q } from './dom.js';
+import { render, toast } from './frame.js';
+import { noteById, noteKind } from './notes.js';
+import { loadItems, putItem, S } from './state.js';
+
+// Every write of the note page waits for the previous one, and reads the note as it is when
+// its turn comes: a body save and a click on the menu never write over each other, and a
+// second click while the first is answered finds the page as the first left it.
+let chain = Promise.resolve();
+export function inOrder(task) {
+  const run = chain.then(task);
+  chain = run.catch(() => {});
+  return run;
+}
+
+// Writes the note with its data, the patch and a new touched, and puts the stored item into the
+// page's copy of it.
+export async function writeNote(note, patch) {
+  const stored = await putItem('note', { ...note.data, ...patch, touched: Date.now() }, note.id);
+  note.data = stored.data;
+  note.updated_at = stored.updated_at;
+  return stored;
+}
+
+// Rewrites the open note, reloads, redraws and confirms with the message; `mode`, when given, is
+// the sub-mode the page is left in once the write is done. The patch and the message may be
+// functions of the note as it is when the write's turn comes (so two quick clicks on "pin" pin
+// and unpin). A refused write leaves the page as it was.
+export function updNote(patch, message, mode) {
+  const id = S.noteId;
+  const of = (value, note) => (typeof value === 'function' ? value(note) : value);
+  return inOrder(async () => {
+    const note = noteById(id);
+    if (!note) return;
+    await writeNote(note, of(patch, note));
+    await loadItems();
+    if (mode !== undefined && S.noteId === id) S.noteMode = mode;
+    render();
+    const text = of(message, noteById(id) || note);
+    if (text) toast(text);
+  }).catch(() => {});
+}
+
+// Runs steps that write one item after the other (a failure stops them where they are), then
+// reloads and redraws in any case, since the steps already done changed the store.
+export async function inSequence(steps) {
+  let failed = null;
+  try {
+    for (const step of steps) await step();
+  } catch (err) {
+    failed = err ?? 'refusé';
+  }
+  try { await loadItems(); } catch { /* the lists stay as they were */ }
+  render();
+  if (failed !== null) throw failed;
+}
+
+// The field that takes the keys on the note page: the title while renaming, the new-theme field
+// while moving, else the text area (caret at the end) or the checklist's add field.
+export function noteField() {
+  if (S.noteMode === 'rename' && $('n-title')) return $('n-title');
+  if (S.noteMode === 'move' && $('n-theme')) return $('n-theme');
+  return $('n-body') || $('n-add');
+}
+
+export function focusNote() {
+  const field = noteField();
+  if (!field) {
+    q.focus();
+    return;
+  }
+  field.focus();
+  if (field.id === 'n-title') field.select();
+  else if (field.id === 'n-body') field.setSelectionRange(field.value.length, field.value.length);
+}
+
+export const isTextNote = (note) => noteKind(note) === 'text';

@@ -1,0 +1,533 @@
+// The note page: its menu, the text note's autosave and tools, the checklist, the conversions,
+// exporting, deleting, its keys, and the rows that lead into it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, settle, ui } = require('./harness');
+const { NOW, note, entry, settingsView } = require('./fixtures');
+
+const env = setup(test);
+
+const puts = (page) => ui.calls(page, 'item_put');
+const status = (page) => ui.text(page, '#status-t');
+const menu = (page) => page.$$eval('.n-menu button', (els) => els.map((e) => e.textContent + (e.classList.contains('on') ? '*' : '')));
+const rows = (page) => page.$$eval('#n-list > *', (els) => els.map((e) => (e.classList.contains('ck-head')
+  ? '[' + e.textContent + ']'
+  : e.querySelector('.ck-text, .ck-edit').textContent || e.querySelector('.ck-edit').value) + (e.classList.contains('on') ? ' ✓' : '')));
+const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.className);
+const clickMenu = (page, action) => page.click(`.n-menu [data-menu="${action}"]`);
+
+// The bar shown, then the note opened as from the pick view.
+async function openNote(over, id, options) {
+  const page = await env.openShown(over, options);
+  await page.evaluate((noteId) => go('note', { noteId, pickMode: 'open' }), id);
+  return page;
+}
+
+const groceries = () => [
+  note('c', { title: 'Courses', theme: 'Perso' }),
+  entry('e1', 'c', 'pain', { created_at: 1 }),
+  entry('e2', 'c', 'lait', { created_at: 2, done: true }),
+  entry('e3', 'c', 'oeufs', { created_at: 3 }),
+];
+
+test('a checklist: head, menu, entries newest first with the ticked ones under "Cochés (n)"', async () => {
+  const page = await openNote({ items: [...groceries(), note('t', { title: 'Journal', kind: 'text', body: 'un deux trois', pinned: true })] }, 'c');
+  assert.deepEqual(await page.$$eval('.n-meta > *', (els) => els.map((e) => e.textContent)), ['Perso', 'Liste à cocher', '1/3 cochés']);
+  assert.equal(await ui.text(page, '.n-title'), 'Courses');
+  assert.deepEqual(await menu(page), ['← Toutes les notes', 'Modifier les éléments', 'Renommer', 'Changer de thème', 'Tout décocher',
+    'Convertir en texte', 'Épingler en haut', 'Copier toute la note', 'Envoyer au téléphone', 'Exporter en .txt', 'Supprimer la note']);
+  assert.deepEqual(await rows(page), ['oeufs', 'pain', '[Cochés (1)]', 'lait ✓']);
+  assert.deepEqual(await page.$$eval('.box', (els) => els.map((e) => e.getAttribute('aria-label'))), ['Cocher', 'Cocher', 'Décocher']);
+  assert.equal(await focused(page), 'n-add', 'the add field takes the keys');
+  assert.match(await ui.text(page, '#hints'), /Entrée ajoute un élément/);
+
+  // A text note: no checklist entries in its menu; pinned shows in the head.
+  await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+  assert.deepEqual(await page.$$eval('.n-meta > *', (els) => els.map((e) => e.textContent)), ['Général', 'Texte libre', '3 mots', '· Épinglée']);
+  assert.deepEqual(await menu(page), ['← Toutes les notes', 'Renommer', 'Changer de thème', 'Convertir en liste', 'Désépingler',
+    'Copier toute la note', 'Envoyer au téléphone', 'Exporter en .txt', 'Supprimer la note']);
+  assert.equal(await focused(page), 'n-body');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('an entry shows when it was made and on which device; an empty list says so', async () => {
+  const made = NOW - 3600000;
+  const items = [note('c'), { ...entry('e1', 'c', 'pain', { created_at: made }), device: 'Portable' }, entry('e2', 'c', 'sel', { created_at: undefined }), note('vide')];
+  const page = await openNote({ items }, 'c');
+  assert.deepEqual(await page.$$eval('.ck-date', (els) => els.map((e) => e.textContent)), ['aujourd’hui 9:00 · Portable'.replace('’', "'"), 'jeu. 1/01 1:00']);
+  await page.evaluate(() => go('note', { noteId: 'vide', pickMode: 'open' }));
+  assert.equal(await ui.text(page, '.n-empty'), 'Liste vide : ajoute ton premier élément au-dessus.');
+  await page.close();
+});
+
+test('adding, ticking and unticking entries', async () => {
+  const page = await openNote({ items: groceries() }, 'c');
+  await page.keyboard.type('  beurre  ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  const [added, touched] = await puts(page);
+  assert.deepEqual(added.data, { note: 'c', text: 'beurre', created_at: NOW, done: false });
+  assert.deepEqual([touched.kind, touched.id, touched.data.touched], ['note', 'c', NOW]);
+  assert.deepEqual(await rows(page), ['beurre', 'oeufs', 'pain', '[Cochés (1)]', 'lait ✓']);
+  assert.equal(await page.inputValue('#n-add'), '', 'the field comes back empty');
+  assert.equal(await focused(page), 'n-add');
+  await page.keyboard.press('Enter'); // empty: nothing
+  await page.keyboard.type('   ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal((await puts(page)).length, 2);
+
+  await page.click('.ck-row:has(.ck-text:text-is("pain")) .box');
+  await settle(page);
+  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e1', deleted: false, data: { note: 'c', text: 'pain', created_at: 1, done: true } });
+  assert.deepEqual(await rows(page), ['beurre', 'oeufs', '[Cochés (2)]', 'lait ✓', 'pain ✓']);
+  assert.equal(await ui.text(page, '#n-info'), '2/4 cochés');
+  assert.equal(await focused(page), 'n-add', 'the keys go back to the add field after a click');
+
+  await clickMenu(page, 'uncheck');
+  await settle(page);
+  assert.deepEqual((await puts(page)).slice(-2).map((p) => [p.id, p.data.done]), [['e2', false], ['e1', false]]);
+  assert.equal(await status(page), '✓ Tout est décoché');
+  assert.deepEqual(await rows(page), ['beurre', 'oeufs', 'lait', 'pain']);
+  await page.close();
+});
+
+test('edit mode: texts change when the field is left, a blank text keeps the old one, entries go', async () => {
+  const page = await openNote({ items: groceries() }, 'c');
+  await clickMenu(page, 'edit');
+  assert.deepEqual(await menu(page).then((m) => m.filter((x) => x.endsWith('*'))), ['Modifier les éléments*']);
+  assert.match(await ui.text(page, '#hints'), /^V2\.3Modifie les éléments, la corbeille supprime/);
+  const field = (text) => `.ck-edit[data-entry="${text}"]`;
+  await page.fill(field('e3'), '  six oeufs ');
+  await page.press(field('e3'), 'Enter'); // leaves the field, which saves it
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => [p.id, p.data.text]), [['e3', 'six oeufs']]);
+  assert.equal(await focused(page), 'n-add');
+
+  await page.fill(field('e1'), '   ');
+  await page.click('.n-title'); // leaving the field
+  await settle(page);
+  assert.equal((await puts(page)).length, 1, 'a blank text is not written');
+  assert.equal(await page.inputValue(field('e1')), 'pain');
+
+  await page.click('.ck-row:has([data-entry="e2"]) [aria-label="Supprimer"]');
+  await settle(page);
+  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e2', deleted: true, data: { note: 'c', text: 'lait', created_at: 2, done: true } });
+  assert.deepEqual(await page.$$eval('.ck-edit', (els) => els.map((e) => e.value)), ['six oeufs', 'pain']);
+
+  await page.click('text=Terminer la modification');
+  assert.deepEqual(await rows(page), ['six oeufs', 'pain']);
+  await page.close();
+});
+
+test('converting a text into a checklist and back', async () => {
+  const body = '## Courses\n\n  ☑ pain\n- lait\n-x\n•sel\n☐\n###';
+  const page = await openNote({ items: [note('t', { title: 'Liste', kind: 'text', body })] }, 't');
+  await page.keyboard.type('\n* beurre'); // not saved yet: the conversion takes it
+  await clickMenu(page, 'convert');
+  await settle(page);
+  await page.clock.runFor(500);
+  await settle(page);
+  const written = await puts(page);
+  // One entry per line holding more than its marker, the first line the oldest.
+  assert.deepEqual(written.slice(0, -1).map((p) => p.data), [
+    { note: 't', text: 'Courses', done: false, created_at: NOW - 6 },
+    { note: 't', text: 'pain', done: true, created_at: NOW - 5 },
+    { note: 't', text: 'lait', done: false, created_at: NOW - 4 },
+    { note: 't', text: '-x', done: false, created_at: NOW - 3 },
+    { note: 't', text: 'sel', done: false, created_at: NOW - 2 },
+    { note: 't', text: 'beurre', done: false, created_at: NOW - 1 },
+  ]);
+  assert.deepEqual(written.at(-1).data, { theme: 'Général', title: 'Liste', kind: 'list', body: '', pinned: false, touched: NOW },
+    'the note is the last write: no body save comes after');
+  assert.equal(await status(page), '✓ Convertie en liste à cocher');
+  assert.deepEqual(await rows(page), ['beurre', 'sel', '-x', 'lait', 'Courses', '[Cochés (1)]', 'pain ✓']);
+  assert.equal(await focused(page), 'n-add');
+
+  await clickMenu(page, 'convert');
+  await settle(page);
+  const back = (await puts(page)).slice(written.length);
+  // The note first, with every line; then the entries go.
+  assert.deepEqual(back[0].data, { body: '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre', kind: 'text', pinned: false, theme: 'Général', title: 'Liste', touched: NOW + 500 });
+  assert.deepEqual(back.slice(1).map((p) => p.deleted), [true, true, true, true, true, true]);
+  assert.equal(await status(page), '✓ Convertie en texte libre');
+  assert.equal(await page.inputValue('#n-body'), '☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre');
+  assert.equal(await page.evaluate(() => noteText(noteById('t'))), 'Liste\n\n☐ Courses\n☑ pain\n☐ lait\n☐ -x\n☐ sel\n☐ beurre');
+  await page.close();
+});
+
+test('a refused write in the middle of a conversion stops it there and loses no line', async () => {
+  const page = await openNote({ items: groceries(), hold: ['item_put'] }, 'c');
+  await clickMenu(page, 'convert');
+  await page.evaluate(() => __bridge.release(0)); // the note, as text
+  await settle(page);
+  await page.evaluate(() => { __bridge.fail.item_put = 'base locale : disque plein'; __bridge.release(1); });
+  await settle(page);
+  assert.equal(await page.evaluate(() => __bridge.held.length), 2, 'no write after the refused one');
+  assert.equal(await page.inputValue('#n-body'), '☐ pain\n☑ lait\n☐ oeufs');
+  assert.notEqual(await status(page), '✓ Convertie en texte libre');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a text note saves itself 500 ms after the last key; the tools insert at the caret', async () => {
+  const page = await openNote({ items: [note('t', { title: 'Journal', kind: 'text', body: 'Bonjour' })] }, 't');
+  const saved = () => ui.text(page, '#n-saved');
+  assert.equal(await saved(), '✓ Enregistré');
+  await page.keyboard.type(' à');
+  await page.clock.runFor(400);
+  await page.keyboard.type(' tous');
+  assert.equal(await saved(), '… enregistrement');
+  await page.clock.runFor(450);
+  assert.deepEqual(await puts(page), [], 'not before 500 ms after the last key');
+  await page.clock.runFor(50);
+  await settle(page);
+  const [put] = await puts(page);
+  assert.deepEqual(put.data, { theme: 'Général', title: 'Journal', kind: 'text', body: 'Bonjour à tous', pinned: false, touched: NOW + 900 });
+  assert.equal(await saved(), '✓ Enregistré');
+  assert.equal(await ui.text(page, '#n-info'), '3 mots');
+  assert.deepEqual(await ui.calls(page, 'items_list').then((c) => c.length), 6, 'no reload after a body save');
+
+  // The caret after "Bonjour": each tool inserts there and puts the caret after its text.
+  await page.evaluate(() => document.getElementById('n-body').setSelectionRange(7, 7));
+  await page.click('[data-tool="date"]');
+  await page.click('[data-tool="title"]');
+  await page.keyboard.type('Titre');
+  await page.click('[data-tool="bullet"]');
+  await page.click('[data-tool="box"]');
+  assert.equal(await page.inputValue('#n-body'), 'Bonjour 10/03/2025 \n## Titre\n• \n☐  à tous');
+  assert.equal(await focused(page), 'n-body');
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, 'Bonjour 10/03/2025 \n## Titre\n• \n☐  à tous');
+  await page.close();
+});
+
+test('a pending body save survives a redraw and leaving the page; a refused one keeps its text', async () => {
+  const items = [note('t', { title: 'Journal', kind: 'text', body: 'a' }), note('u', { title: 'Autre', kind: 'text', body: '' })];
+  const page = await openNote({ items }, 't');
+  await page.keyboard.type('bc');
+  await clickMenu(page, 'pin'); // a redraw while the save waits
+  await settle(page);
+  assert.equal(await page.inputValue('#n-body'), 'abc');
+  assert.equal(await ui.text(page, '#n-saved'), '… enregistrement');
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'pick');
+  await page.clock.runFor(500);
+  await settle(page);
+  const written = await puts(page);
+  assert.deepEqual(written.map((p) => [p.data.pinned, p.data.body]), [[true, 'a'], [true, 'abc']], 'the pin is kept and the text saved');
+
+  await page.evaluate(() => { __bridge.fail.item_put = 'base locale : disque plein'; go('note', { noteId: 'u', pickMode: 'open' }); });
+  await page.keyboard.type('perdu ?');
+  await page.clock.runFor(500);
+  await settle(page);
+  await page.evaluate(() => render());
+  assert.equal(await ui.text(page, '#n-saved'), '… enregistrement');
+  assert.equal(await page.inputValue('#n-body'), 'perdu ?');
+  await page.close();
+});
+
+test('"items-changed" while typing in the text area does not redraw; with an empty add field it does', async () => {
+  const page = await openNote({ items: [note('t', { kind: 'text', body: '' }), ...groceries()] }, 't');
+  await page.keyboard.type('en cours');
+  await page.evaluate(() => {
+    __bridge.items.find((it) => it.id === 't').data.body = 'venu d’ailleurs';
+    __bridge.emit('items-changed');
+  });
+  await settle(page);
+  assert.equal(await page.inputValue('#n-body'), 'en cours');
+
+  await page.evaluate(() => go('note', { noteId: 'c', pickMode: 'open' }));
+  await page.evaluate(() => {
+    __bridge.items.push({ kind: 'entry', id: 'e9', data: { note: 'c', text: 'du téléphone', created_at: 9, done: false }, updated_at: 9, deleted: false });
+    __bridge.emit('items-changed');
+  });
+  await settle(page);
+  assert.deepEqual((await rows(page))[0], 'du téléphone');
+  assert.equal(await focused(page), 'n-add');
+  await page.close();
+});
+
+test('rename and move', async () => {
+  const page = await openNote({ items: [...groceries(), note('v', { title: 'Valise', theme: 'Voyage' })] }, 'c');
+  await clickMenu(page, 'rename');
+  const selection = await page.evaluate(() => { const a = document.activeElement; return [a.id, a.selectionStart, a.selectionEnd]; });
+  assert.deepEqual(selection, ['n-title', 0, 7], 'the title field is focused with its text selected');
+  await page.keyboard.type('  Marché ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => p.data.title), ['Marché']);
+  assert.equal(await status(page), '✓ Note renommée');
+  assert.equal(await ui.text(page, '.n-title'), 'Marché');
+  await clickMenu(page, 'rename');
+  await page.fill('#n-title', '   ');
+  await page.click('[data-act="note-rename"]');
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.title, 'Sans titre');
+
+  await clickMenu(page, 'move');
+  assert.equal(await ui.text(page, '.n-move > div'), 'Déplacer vers le thème…');
+  assert.deepEqual(await page.$$eval('.n-themes .btn', (els) => els.map((e) => e.textContent + (e.classList.contains('on') ? '*' : ''))),
+    ['Projets', 'Perso*', 'Boulot', 'Voyage']);
+  assert.equal(await focused(page), 'n-theme');
+  await page.keyboard.press('Enter'); // blank: nothing
+  await page.click('[data-act="note-theme"][data-theme="Boulot"]');
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.theme, 'Boulot');
+  assert.equal(await status(page), '✓ Déplacée dans Boulot');
+  assert.equal(await page.$('.n-move'), null, 'the mode is left');
+  await clickMenu(page, 'move');
+  await page.keyboard.type(' Jardin ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => p.data.theme), ['Perso', 'Perso', 'Boulot', 'Jardin']);
+  await page.close();
+});
+
+test('long titles, themes and many themes stay inside the panel and the window', async () => {
+  const long = 'Unmotsansespace'.repeat(12);
+  const items = [note('t', { title: long, theme: long, kind: 'text', body: 'a' })];
+  for (let i = 0; i < 60; i++) items.push(note('n' + i, { theme: 'Thème ' + i }));
+  const page = await openNote({ items }, 't');
+  await clickMenu(page, 'move');
+  await page.clock.runFor(20);
+  const size = await page.evaluate(() => __bridge.sizes.at(-1));
+  const bar = await page.$eval('#bar', (e) => e.getBoundingClientRect().height);
+  assert.ok(size.height <= 900 && Math.abs(size.height - Math.ceil(bar) - 20) < 1, `${size.height} for a panel of ${bar}`);
+  const inside = await page.$$eval('.n-title, .n-meta .pill, .n-themes .btn', (els) => {
+    const main = document.querySelector('.n-main').getBoundingClientRect();
+    return els.every((e) => e.getBoundingClientRect().right <= main.right + 0.5);
+  });
+  assert.ok(inside, 'nothing sticks out of the main area');
+  await page.close();
+});
+
+test('Escape leaves a sub-mode first, then goes back to the pick view; typing in the query box searches and disarms the delete', async () => {
+  const page = await openNote({ items: groceries() }, 'c');
+  await clickMenu(page, 'rename');
+  await page.keyboard.type('abandonné');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteMode]), ['note', '']);
+  assert.equal(await ui.text(page, '.n-title'), 'Courses');
+  assert.equal(await focused(page), 'n-add');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.pickMode, S.filter]), ['pick', 'open', '']);
+
+  await page.evaluate(() => go('note', { noteId: 'c', pickMode: 'open' }));
+  await clickMenu(page, 'delete');
+  await page.click('#q');
+  await page.keyboard.type('lait');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.query, S.confirmDelete]), ['main', 'lait', false], 'leaving disarms the delete');
+  await page.close();
+});
+
+test('dictating on the page: Enter stops the recording, Escape cancels it, the text goes into the page’s field', async () => {
+  const items = [...groceries(), note('t', { kind: 'text', body: 'Bonjour' })];
+  const page = await openNote({ items, hold: ['dictation_stop'] }, 'c');
+  const answerStop = async (text) => {
+    await page.evaluate((t) => __bridge.release(__bridge.held.length - 1, t), text);
+    await settle(page);
+  };
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.keyboard.press('Enter'); // in the add field: stops the recording, adds nothing
+  assert.equal((await ui.calls(page, 'dictation_stop')).length, 1);
+  await answerStop('du beurre');
+  assert.deepEqual(await puts(page), []);
+  assert.equal(await page.inputValue('#n-add'), 'du beurre');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal((await puts(page))[0].data.text, 'du beurre');
+
+  await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.keyboard.press('Escape'); // cancels, and stays on the page
+  assert.equal((await ui.calls(page, 'dictation_cancel')).length, 1);
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId]), ['note', 't']);
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  await page.evaluate(() => __bridge.emit('dictation-autostop'));
+  await answerStop('à tous');
+  assert.equal(await page.inputValue('#n-body'), 'Bonjour à tous');
+  assert.equal(await ui.text(page, '#n-saved'), '… enregistrement');
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, 'Bonjour à tous');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('pin, copy, send to the phone and export', async () => {
+  const page = await openNote({ items: groceries(), answers: { export_note: '/home/u/Documents/Oskelt/Courses.txt' } }, 'c');
+  await clickMenu(page, 'pin');
+  await settle(page);
+  assert.equal(await status(page), '✓ Épinglée en haut des résultats');
+  assert.equal(await page.$eval('[data-menu="pin"]', (e) => e.textContent), 'Désépingler');
+  await clickMenu(page, 'pin');
+  await settle(page);
+  assert.equal(await status(page), '✓ Note désépinglée');
+
+  const text = 'Courses\n\n☐ pain\n☑ lait\n☐ oeufs';
+  await clickMenu(page, 'copy');
+  await settle(page);
+  assert.deepEqual(await ui.calls(page, 'copy_text'), [{ text }]);
+  assert.equal(await status(page), '✓ Note copiée');
+  await clickMenu(page, 'phone');
+  await settle(page);
+  assert.deepEqual((await puts(page)).at(-1), { kind: 'message', id: null, deleted: false, data: { to: 'phone', text, from: 'PC Test' } });
+  assert.equal(await status(page), '✓ Envoyée vers le téléphone');
+  await clickMenu(page, 'export');
+  await settle(page);
+  assert.deepEqual(await ui.calls(page, 'export_note'), [{ title: 'Courses', content: text }]);
+  assert.deepEqual(await ui.calls(page, 'reveal_path'), [{ path: '/home/u/Documents/Oskelt/Courses.txt' }]);
+  assert.equal(await status(page), '✓ Exportée dans Documents › Oskelt');
+  assert.equal(await focused(page), 'n-add');
+
+  await page.evaluate(() => { __bridge.fail.reveal_path = 'Aucun gestionnaire de fichiers'; __bridge.fail.copy_text = 'presse-papiers indisponible'; });
+  await clickMenu(page, 'export');
+  await settle(page);
+  assert.equal(await status(page), 'Export impossible : Aucun gestionnaire de fichiers');
+  assert.equal(await page.$eval('#status', (e) => e.className), 'status error');
+  await page.clock.runFor(2200);
+  await clickMenu(page, 'copy');
+  await settle(page);
+  assert.equal(await status(page), 'Synchronisé', 'a failed copy shows no toast');
+  await page.close();
+});
+
+test('an export of an untitled note is named "Note"', async () => {
+  const page = await openNote({ items: [note('t', { title: '', kind: 'text', body: 'x' })], fail: { export_note: 'Permission non accordée' } }, 't');
+  assert.equal(await ui.text(page, '.n-title'), 'Sans titre');
+  await clickMenu(page, 'export');
+  await settle(page);
+  assert.deepEqual(await ui.calls(page, 'export_note'), [{ title: 'Note', content: 'Sans titre\n\nx' }]);
+  assert.equal(await status(page), 'Export impossible : Permission non accordée');
+  await page.close();
+});
+
+test('deleting needs two clicks on the same entry; deleting cleans the recents and opens the pick view', async () => {
+  const recents = JSON.stringify([{ ts: 1, type: 'note', key: 'c', name: 'Perso › Courses' }, { ts: 0, type: 'note', key: 'x', name: 'Autre' }]);
+  const page = await openNote({ items: [...groceries(), note('x', { title: 'Autre' })] }, 'c', { storage: { recents } });
+  await clickMenu(page, 'delete');
+  assert.equal(await page.$eval('[data-menu="delete"]', (e) => e.textContent), 'Confirmer la suppression');
+  await clickMenu(page, 'rename'); // disarms
+  assert.equal(await page.$eval('[data-menu="delete"]', (e) => e.textContent), 'Supprimer la note');
+  await page.keyboard.press('Escape');
+  await clickMenu(page, 'delete');
+  assert.deepEqual(await puts(page), []);
+  await clickMenu(page, 'delete');
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => [p.kind, p.id, p.deleted]),
+    [['entry', 'e3', true], ['entry', 'e2', true], ['entry', 'e1', true], ['note', 'c', true]]);
+  assert.deepEqual((await puts(page)).at(-1).data, { theme: 'Perso', title: 'Courses', kind: 'list', body: '', pinned: false, touched: 0 });
+  assert.deepEqual(await page.evaluate(() => [S.view, S.pickMode, S.filter]), ['pick', 'open', '']);
+  assert.equal(await status(page), '✓ Note supprimée');
+  assert.deepEqual(await page.evaluate(() => recents().map((e) => e.key)), ['x']);
+  assert.deepEqual(await ui.titles(page), ['Autre', 'Nouvelle note…']);
+  await page.close();
+});
+
+test('a note deleted elsewhere shows "Cette note n’existe plus." and its menu does nothing', async () => {
+  const page = await openNote({ items: [note('t', { kind: 'text', body: 'x' })] }, 't');
+  await page.keyboard.type('y');
+  await page.evaluate(() => {
+    __bridge.items.find((it) => it.id === 't').deleted = true;
+    __bridge.emit('items-changed');
+  });
+  await settle(page);
+  assert.equal(await ui.text(page, '#body'), 'Cette note n’existe plus.');
+  await page.evaluate(() => noteMenuAction('pin'));
+  await page.clock.runFor(600); // the pending save does not bring the note back
+  await settle(page);
+  assert.deepEqual(await puts(page), []);
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'pick');
+  await page.close();
+});
+
+test('the rows that open a note: search, pick view, recents', async () => {
+  const recents = JSON.stringify([{ ts: 1, type: 'note', key: 'c', name: 'Perso › Courses' }]);
+  const page = await env.openShown({ items: groceries() }, { storage: { recents } });
+  await page.keyboard.type('courses');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId, S.pickMode]), ['note', 'c', 'open']);
+  assert.equal(await focused(page), 'n-add');
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'pick');
+  await page.keyboard.press('Enter'); // the pick view's first row
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId]), ['note', 'c']);
+
+  // From the recents, the mode stays as it was: back from a save-mode start leads to the main view.
+  await page.evaluate(() => { S.pickMode = 'save'; go('main', { query: '' }); });
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.noteId, S.pickMode]), ['note', 'c', 'save']);
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'main');
+  await page.close();
+});
+
+test('a long checklist is drawn a part at a time; a redraw keeps what was drawn and the scroll', async () => {
+  const items = [note('big')];
+  for (let i = 0; i < 300; i++) items.push(entry('b' + i, 'big', 'élément ' + i, { created_at: i }));
+  const page = await openNote({ items }, 'big');
+  const drawn = () => page.$$eval('#n-list .ck-row', (els) => els.length);
+  const first = await drawn();
+  assert.ok(first < 100, `${first} rows drawn at first`);
+  await page.$eval('#n-list', (e) => { e.scrollTop = e.scrollHeight; });
+  await page.waitForFunction((n) => document.querySelectorAll('#n-list .ck-row').length > n, first);
+  const more = await drawn();
+  const top = await page.$eval('#n-list', (e) => e.scrollTop);
+  await page.$eval('#n-list .ck-row', (e) => { e.dataset.mark = 'kept'; });
+  await page.$eval('#n-list .ck-row:last-child .box', (e) => e.click()); // a click that does not scroll
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.done, true);
+  assert.ok(await drawn() >= more);
+  assert.equal(await page.$eval('#n-list', (e) => e.scrollTop), top);
+  assert.equal(await page.$eval('#n-list .ck-row', (e) => e.dataset.mark), 'kept', 'the rows that did not change are not drawn anew');
+  assert.equal(await focused(page), 'n-add');
+
+  // A whole redraw (a menu action) draws as many rows as were there, at the same scroll.
+  await page.$eval('#n-list', (e) => { e.scrollTop = 500; });
+  await clickMenu(page, 'edit');
+  assert.ok(await page.$$eval('#n-list .ck-edit', (els) => els.length) >= more);
+  assert.equal(await page.$eval('#n-list', (e) => e.scrollTop), 500);
+  await page.close();
+});
+
+test('the create view: Escape goes back from any of its buttons too', async () => {
+  const page = await env.openShown();
+  await page.evaluate(() => openCreate(''));
+  await page.focus('[data-kind="text"]');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [S.view, S.filter]), ['pick', '']);
+  await page.close();
+});
+
+// Pictures of a checklist's page and of a text note's page, for review (build/ui/note-*.png).
+for (const mode of ['dark', 'light']) {
+  test(`note page pictures, ${mode}`, async () => {
+    const items = [
+      note('c', { title: 'Courses de la semaine', theme: 'Perso', pinned: true }),
+      entry('e1', 'c', 'pain complet', { created_at: NOW - 86400000 }),
+      { ...entry('e2', 'c', 'lait d’avoine', { created_at: NOW - 3600000, done: true }), device: 'Téléphone' },
+      entry('e3', 'c', 'six oeufs et du beurre demi-sel pour les crêpes de dimanche', { created_at: NOW - 600000 }),
+      entry('e4', 'c', 'café', { created_at: NOW - 120000, done: true }),
+      note('t', { title: 'Idées de vacances', theme: 'Projets', kind: 'text',
+        body: '## Été\n• Bretagne, une semaine en juillet\n• vélo le long du canal\n☐ réserver le gîte\n\nDemander à Léa pour les dates.' }),
+    ];
+    const page = await openNote({ items, settingsView: settingsView({ theme: { mode, accent: '#F2A65A', base: mode, round: true } }) },
+      'c', { colorScheme: mode });
+    await ui.picture(page, `note-list-${mode}`);
+    await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+    await page.keyboard.type('\nÀ voir : ');
+    await page.click('[data-tool="date"]');
+    const size = await ui.picture(page, `note-text-${mode}`);
+    assert.equal(size.width, 780);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
