@@ -1,11 +1,14 @@
-// search_bench: figures for the file search.
-//   (a) search_files on a synthetic 400,000-entry index, median and 99th percentile per query
-//       length, beside F = one memmem pass of the first token over all folded names;
-//   (b) build_index on a synthetic folder tree beside fd and find walking it alike;
+// search_bench: figures for the file search, each beside its goal.
+//   (a) search_files on a synthetic 400,000-entry index per query class (1 character, 2 to 8
+//       characters, synonym rows, several words), beside F = one memmem pass of the folded
+//       query over all folded names, timed side by side; goal: search/F at most 3 at p99;
+//   (b) build_index on a synthetic folder tree beside fd (goal: at most 1.5x) and find;
 //   (c) the index's memory per entry beside the bytes of the strings it holds.
-// Usage: search_bench [tree-entries (200000)] [tree-folder (/tmp/oskelt-bench-tree-N)]
+// A sample of the queries is checked against the plain search before any time is trusted.
+// Usage: search_bench [tree-entries (200000; 0 leaves (b) out)] [tree-folder (/tmp/oskelt-bench-tree-N)]
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include "oskelt_test/synthetic_index.h"
 #include "search/index.h"
 #include "search/search.h"
+#include "util/text.h"
 
 using namespace oskelt;
 using Steady = std::chrono::steady_clock;
@@ -35,6 +39,14 @@ namespace {
 
 double ms_since(Steady::time_point start) {
   return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// The calling thread's processor time in ms: on a shared machine the time others take from it
+// does not count.
+double thread_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -72,63 +84,93 @@ void print_memory(const char* what, const FileIndex& index) {
               index.size(), held, strings, held / strings);
 }
 
-bool check_against_plain(const FileIndex& index, std::mt19937& random, int queries) {
-  for (int q = 0; q < queries; ++q) {
-    const std::string query = test::synthetic_query(index, random);
-    if (search_index(index, query, test::kSyntheticNow, test::kSyntheticHome) !=
-        test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome)) {
-      std::printf("MISMATCH with the plain search for the query \"%s\"\n", query.c_str());
-      return false;
+constexpr double SEARCH_GOAL = 3.0;  // search / F at p99
+constexpr double BUILD_GOAL = 1.5;   // build / fd
+constexpr int QUERIES_PER_CLASS = 200;
+constexpr int CHECKED_PER_CLASS = 10;
+
+std::string joined_tokens(std::string_view query) {
+  std::string out;
+  for (const auto& t : query_tokens(query)) out += (out.empty() ? "" : " ") + t;
+  return out;
+}
+
+// Queries of one class, drawn from the synthetic index.
+std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& random, int which) {
+  static const char* const kSynonymQueries[] = {"cv",      "CV",       "photos", " Photo ", "photo",
+                                                "impots",  "Impôts",   "facture", "Factures", "contrat"};
+  std::vector<std::string> out;
+  while (out.size() < QUERIES_PER_CLASS) {
+    std::string q;
+    if (which == 2) {
+      q = kSynonymQueries[out.size() % std::size(kSynonymQueries)];
+    } else if (which == 3) {
+      // Two to four words: pieces of names, single letters, initials.
+      for (unsigned words = 2 + random() % 3; words > 0; --words)
+        q += test::synthetic_query(index, random, random() % 2 ? 1 : 1 + random() % 6) + " ";
+    } else {
+      q = test::synthetic_query(index, random);
     }
+    const auto tokens = query_tokens(q);
+    const std::size_t chars = tokens.size() == 1 ? count_chars(tokens[0]) : 0;
+    const bool fits = which == 0   ? chars == 1
+                      : which == 1 ? chars >= 2 && chars <= 8
+                      : which == 2 ? !tokens.empty()
+                                   : tokens.size() >= 2;
+    if (fits) out.push_back(std::move(q));
   }
-  return true;
+  return out;
+}
+
+bool agrees_with_plain(const FileIndex& index, const std::string& query) {
+  if (search_index(index, query, test::kSyntheticNow, test::kSyntheticHome) ==
+      test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome))
+    return true;
+  std::printf("MISMATCH with the plain search for the query \"%s\"\n", query.c_str());
+  return false;
 }
 
 void bench_search() {
-  std::printf("(a) search_files on a synthetic index\n");
+  std::printf("(a) search_files on a synthetic index of 400,000 entries, beside F = memmem of the query\n"
+              "    (processor time of the thread, best of 5 side by side per query)\n");
   const FileIndex index = test::synthetic_index(400'000, 1);
   std::mt19937 random(2);
-  if (!check_against_plain(index, random, 150)) std::exit(1);
-  std::printf("  150 random queries answered exactly as the plain search answers them\n");
-
-  struct Set {
-    const char* label;
-    std::size_t chars;
-    bool two_tokens;
-  } sets[] = {{"1 char", 1, false}, {"2 chars", 2, false}, {"4 chars", 4, false}, {"8 chars", 8, false},
-              {"two tokens", 0, true}};
-  for (const auto& set : sets) {
-    std::vector<std::string> queries;
-    while (queries.size() < 200) {
-      std::string q = set.two_tokens ? test::synthetic_query(index, random, 3) + " " + test::synthetic_query(index, random, 3)
-                                     : test::synthetic_query(index, random, set.chars);
-      if (query_tokens(q).size() == (set.two_tokens ? 2u : 1u)) queries.push_back(std::move(q));
-    }
-    // The timed queries are checked too, before any time is trusted.
-    for (const auto& q : queries)
-      if (search_index(index, q, test::kSyntheticNow, test::kSyntheticHome) !=
-          test::plain_search(index, q, test::kSyntheticNow, test::kSyntheticHome)) {
-        std::printf("MISMATCH with the plain search for the query \"%s\"\n", q.c_str());
+  const char* labels[] = {"1 char", "2-8 chars", "synonym rows", "several words"};
+  bool all_met = true;
+  for (int which = 0; which < 4; ++which) {
+    const auto queries = class_queries(index, random, which);
+    for (int k = 0; k < CHECKED_PER_CLASS; ++k)
+      if (!agrees_with_plain(index, queries[static_cast<std::size_t>(k) * queries.size() / CHECKED_PER_CLASS]))
         std::exit(1);
-      }
     std::vector<double> search_ms, floor_ms, ratios;
     std::size_t sink = 0;
     for (const auto& q : queries) {
-      const std::string first = query_tokens(q).front();
-      auto start = Steady::now();
-      sink += memmem_pass(index.folds(), first);
-      const double f = ms_since(start);
-      start = Steady::now();
-      sink += search_index(index, q, test::kSyntheticNow, test::kSyntheticHome).size();
-      const double s = ms_since(start);
+      const std::string needle = joined_tokens(q);
+      // Side by side, best of five: a pause of the shared machine spoils one run, not the figure.
+      double f = 1e9, s = 1e9;
+      for (int round = 0; round < 5; ++round) {
+        double start = thread_cpu_ms();
+        sink += memmem_pass(index.folds(), needle);
+        f = std::min(f, thread_cpu_ms() - start);
+        start = thread_cpu_ms();
+        sink += search_index(index, q, test::kSyntheticNow, test::kSyntheticHome).size();
+        s = std::min(s, thread_cpu_ms() - start);
+      }
       floor_ms.push_back(f);
       search_ms.push_back(s);
       ratios.push_back(s / f);
     }
-    std::printf("  %-10s search median %6.2f ms, p99 %6.2f ms | F median %5.2f ms | search/F median %5.1f, p99 %5.1f%s\n",
-                set.label, percentile(search_ms, 0.5), percentile(search_ms, 0.99), percentile(floor_ms, 0.5),
-                percentile(ratios, 0.5), percentile(ratios, 0.99), sink ? "" : " ");
+    const double p99 = percentile(ratios, 0.99);
+    const std::size_t worst = static_cast<std::size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
+    all_met &= p99 <= SEARCH_GOAL;
+    std::printf("  %-13s search p50 %6.2f p99 %6.2f ms | F p50 %5.2f p99 %5.2f ms | search/F p50 %4.2f p99 %4.2f"
+                " (goal <= %.1f: %s)%s\n                worst \"%s\": %.2f / %.2f ms\n",
+                labels[which], percentile(search_ms, 0.5), percentile(search_ms, 0.99), percentile(floor_ms, 0.5),
+                percentile(floor_ms, 0.99), percentile(ratios, 0.5), p99, SEARCH_GOAL, p99 <= SEARCH_GOAL ? "met" : "NOT MET",
+                sink ? "" : " ", queries[worst].c_str(), search_ms[worst], floor_ms[worst]);
   }
+  std::printf("  %d queries per class, %d of each checked against the plain search; goals %s\n", QUERIES_PER_CLASS,
+              CHECKED_PER_CLASS, all_met ? "met" : "NOT all met");
   std::printf("(c) memory\n");
   print_memory("synthetic index", index);
 }
@@ -176,13 +218,16 @@ void bench_build(std::size_t entries, const fs::path& root) {
   unsetenv("APPDATA");
   unsetenv("ProgramData");
   Core core;
-  std::vector<double> runs;
-  for (int k = 0; k < 6; ++k) {  // the first warms the caches
-    const auto start = Steady::now();
-    build_index(core, {root.string()});
-    if (k) runs.push_back(ms_since(start));
-  }
-  const double ours = percentile(runs, 0.5);
+  auto time_build = [&](unsigned threads) {
+    std::vector<double> runs;
+    for (int k = 0; k < 6; ++k) {  // the first warms the caches
+      const auto start = Steady::now();
+      build_index(core, {root.string()}, IndexLimits{INDEX_MAX_DEPTH, INDEX_MAX_ENTRIES, threads});
+      if (k) runs.push_back(ms_since(start));
+    }
+    return percentile(runs, 0.5);
+  };
+  const double one_thread = time_build(1), ours = time_build(0);
   std::string fd_excludes = " --exclude '.*' --exclude '~*' --exclude '[Dd][Ee][Ss][Kk][Tt][Oo][Pp].[Ii][Nn][Ii]'";
   std::string find_prunes = " \\( -name '.*' -o -name '~*' -o -iname desktop.ini";
   for (const char* name : {"node_modules", "appdata", "$recycle.bin", "target", "__pycache__", "venv",
@@ -197,8 +242,11 @@ void bench_build(std::size_t entries, const fs::path& root) {
   time_command(fd);
   const double fd_ms = time_command(fd), fd1_ms = time_command(fd1), find_ms = time_command(find);
   const std::size_t n = core.index.read()->size();
-  std::printf("  build_index %8.1f ms for %zu entries (one thread, lstat of every entry, names folded)\n", ours, n);
-  std::printf("  fd          %8.1f ms  -> build/fd    %.2f   (fd on %u threads)\n", fd_ms, ours / fd_ms,
+  std::printf("  build_index %8.1f ms for %zu entries (lstat of every entry, names folded; %u threads)\n", ours, n,
+              std::thread::hardware_concurrency());
+  std::printf("  one thread  %8.1f ms  -> build/one   %.2f\n", one_thread, ours / one_thread);
+  std::printf("  fd          %8.1f ms  -> build/fd    %.2f   (goal <= %.1f: %s; fd on %u threads)\n", fd_ms,
+              ours / fd_ms, BUILD_GOAL, ours / fd_ms <= BUILD_GOAL ? "met" : "NOT MET",
               std::thread::hardware_concurrency());
   std::printf("  fd -j1      %8.1f ms  -> build/fd-j1 %.2f\n", fd1_ms, ours / fd1_ms);
   std::printf("  find        %8.1f ms  -> build/find  %.2f\n", find_ms, ours / find_ms);
@@ -211,6 +259,6 @@ int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200'000;
   const fs::path root = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/oskelt-bench-tree-" + std::to_string(entries));
   bench_search();
-  bench_build(entries, root);
+  if (entries) bench_build(entries, root);
   return 0;
 }

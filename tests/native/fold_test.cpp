@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "fold/fold.h"
 
 using namespace oskelt;
@@ -8,6 +12,34 @@ namespace {
 
 using Tokens = std::vector<std::string>;
 using Idx = std::vector<std::uint32_t>;
+
+// The first character of every full lower-case mapping that is not the character itself, read
+// from the Unicode Character Database: the simple mapping of UnicodeData.txt, replaced by the
+// unconditional one of SpecialCasing.txt where there is one.
+std::map<char32_t, char32_t> unicode_lower_firsts() {
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line.substr(0, line.find('#')));
+    for (std::string f; std::getline(in, f, ';');) out.push_back(f.substr(std::min(f.size(), f.find_first_not_of(' '))));
+    return out;
+  };
+  std::map<char32_t, char32_t> lower;
+  std::ifstream data("/usr/share/unicode/UnicodeData.txt");
+  for (std::string line; std::getline(data, line);) {
+    const auto f = fields(line);
+    if (f.size() > 13 && !f[13].empty()) lower[std::stoul(f[0], nullptr, 16)] = std::stoul(f[13], nullptr, 16);
+  }
+  std::ifstream special("/usr/share/unicode/SpecialCasing.txt");
+  for (std::string line; std::getline(special, line);) {
+    const auto f = fields(line);
+    // code; lower; title; upper; [condition;] — a condition leaves a fifth field that is not empty.
+    if (f.size() < 4 || (f.size() > 4 && !f[4].empty())) continue;
+    const char32_t c = std::stoul(f[0], nullptr, 16), first = std::stoul(f[1], nullptr, 16);
+    if (first == c) lower.erase(c);
+    else lower[c] = first;
+  }
+  return lower;
+}
 
 }  // namespace
 
@@ -39,6 +71,33 @@ TEST(Fold, OneCharacterInOneOut) {
   EXPECT_EQ(fold_chars("İstanbul"), "istanbul");
   EXPECT_EQ(fold_char(0x130), U'i');
   EXPECT_EQ(lower_full("İ"), "i\u0307");
+}
+
+TEST(Fold, EveryCodePointFollowsTheUnicodeLowerCaseThenTheAccentTable) {
+  const auto lower = unicode_lower_firsts();
+  ASSERT_GT(lower.size(), 1000u) << "the Unicode Character Database is missing (package unicode-data)";
+  auto accent = [](char32_t c) -> char32_t {
+    if (c >= 0xE0 && c <= 0xE6) return 'a';
+    if (c == 0xE7) return 'c';
+    if (c >= 0xE8 && c <= 0xEB) return 'e';
+    if (c >= 0xEC && c <= 0xEF) return 'i';
+    if (c == 0xF1) return 'n';
+    if ((c >= 0xF2 && c <= 0xF6) || c == 0x153) return 'o';
+    if (c >= 0xF9 && c <= 0xFC) return 'u';
+    if (c == 0xFD || c == 0xFF) return 'y';
+    return c;
+  };
+  int wrong = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const auto it = lower.find(c);
+    const char32_t expected = accent(it == lower.end() ? c : it->second);
+    if (fold_char(c) != expected && ++wrong <= 10)
+      ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " folds to U+" << static_cast<unsigned>(fold_char(c))
+                    << ", not U+" << static_cast<unsigned>(expected);
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(fold_chars("Louis \u216B"), "louis \u217B");
+  EXPECT_EQ(fold_chars("\u24B6\u24CF"), "\u24D0\u24E9");
 }
 
 TEST(Fold, SeparatorsAreWhiteSpaceAndNinePunctuationMarks) {

@@ -14,6 +14,7 @@
 #include "icons/icon_data_url.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/qt/qt_icon_source.h"
+#include "search/path_text.h"
 
 using namespace oskelt;
 namespace fs = std::filesystem;
@@ -54,8 +55,7 @@ TEST(Icons, PremultipliedPixelsBecomeStraight) {
       {{10, 20, 30, 255, 1, 2, 3, 0}, {30, 20, 10, 255, 0, 0, 0, 0}},
       {{0, 0, 1, 3}, {85, 0, 0, 3}},         // (1 x 255 + 1) / 3 = 85
       {{0, 0, 200, 100}, {255, 0, 0, 100}},  // never above 255
-      // No alpha at all: opaque, colours as they are.
-      {{10, 20, 30, 0, 40, 50, 60, 0}, {30, 20, 10, 255, 60, 50, 40, 255}},
+      {{10, 20, 30, 0, 40, 50, 60, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(straight_rgba(c.bgra), c.rgba);
 }
@@ -79,15 +79,14 @@ TEST(Icons, PngAndBase64) {
 
 TEST(Icons, CacheRemembersIconsAndFailuresForTheProcess) {
   test::FakeIconSource source;
-  source.bitmap = IconBitmap{65, 66, Bytes(65 * 66 * 4, 0)};
+  source.bitmap = IconBitmap{65, 66, Bytes(65 * 66 * 4, 255)};
   const auto url = icon_data_url(&source, "/a");
   ASSERT_TRUE(url);
   const auto png = decode_png(unbase64(*url));
   ASSERT_TRUE(png);
-  // A larger icon keeps its size; one without alpha comes out opaque.
+  // A larger icon keeps its size.
   EXPECT_EQ(png->width, 65);
   EXPECT_EQ(png->height, 66);
-  EXPECT_EQ(png->rgba[3], 255);
   EXPECT_EQ(icon_data_url(&source, "/a"), url);
   EXPECT_EQ(source.calls, 1);
 
@@ -95,10 +94,13 @@ TEST(Icons, CacheRemembersIconsAndFailuresForTheProcess) {
   EXPECT_EQ(icon_data_url(&source, "/b"), std::nullopt);
   source.bitmap = IconBitmap{1, 1, {0, 0, 0, 255}};
   EXPECT_EQ(icon_data_url(&source, "/b"), std::nullopt);
-  // A bitmap whose size does not match its bytes is no icon.
+  // A bitmap whose size does not match its bytes is no icon, nor one in which nothing was
+  // painted (every alpha 0), whatever its colours.
   source.bitmap = IconBitmap{2, 2, {0, 0, 0, 255}};
   EXPECT_EQ(icon_data_url(&source, "/c"), std::nullopt);
-  EXPECT_EQ(source.calls, 3);
+  source.bitmap = IconBitmap{2, 1, {10, 20, 30, 0, 40, 50, 60, 0}};
+  EXPECT_EQ(icon_data_url(&source, "/d"), std::nullopt);
+  EXPECT_EQ(source.calls, 4);
 }
 
 TEST(Icons, FileIconCommandRunsOnThePool) {
@@ -124,34 +126,66 @@ TEST(Icons, FileIconCommandRunsOnThePool) {
   EXPECT_FALSE(call({{"path", 1}}).ok);
 }
 
-// The Qt side: a small icon theme and a desktop entry in a home of their own.
+// A theme in `icons`: each icon one colour (with a half-transparent second pixel) or, for the
+// colour 0, fully transparent, at 64 x 64.
+void make_theme(const fs::path& icons, const std::string& name, const std::string& inherits,
+                const std::vector<std::tuple<std::string, std::string, QRgb>>& pictures) {
+  const fs::path theme = icons / name;
+  std::string dirs, groups;
+  for (const auto& [folder, file, colour] : pictures) {
+    fs::create_directories(theme / folder);
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(colour);
+    if (colour) image.setPixel(1, 0, qRgba(128, 128, 128, 128));
+    ASSERT_TRUE(image.save(QString::fromStdString((theme / folder / (file + ".png")).string())));
+    if (dirs.find(folder) != std::string::npos) continue;
+    dirs += (dirs.empty() ? "" : ",") + folder;
+    groups += "[" + folder + "]\nSize=64\nType=Fixed\n";
+  }
+  test::write_text(theme / "index.theme", "[Icon Theme]\nName=" + name + "\n" +
+                                              (inherits.empty() ? "" : "Inherits=" + inherits + "\n") +
+                                              "Directories=" + dirs + "\n" + groups);
+}
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00,
+               kCyan = 0xFF00FFFF, kMagenta = 0xFFFF00FF, kWhite = 0xFFFFFFFF;
+
+// The Qt side: small icon themes and desktop entries in a home of their own.
 class QtIcons : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root = new test::TempDir;
-    const fs::path theme = *root / "icons" / "oskelt-test";
-    auto icon = [&](const char* folder, const char* name, QRgb colour) {
-      fs::create_directories(theme / folder);
-      QImage image(64, 64, QImage::Format_ARGB32);
-      image.fill(colour);
-      image.setPixel(1, 0, qRgba(128, 128, 128, 128));
-      ASSERT_TRUE(image.save(QString::fromStdString((theme / folder / name).string())));
-    };
-    icon("64x64/mimetypes", "text-plain.png", qRgb(255, 0, 0));
-    icon("64x64/places", "folder.png", qRgb(0, 255, 0));
-    icon("64x64/apps", "oskelt-test-app.png", qRgb(0, 0, 255));
-    test::write_text(theme / "index.theme",
-                     "[Icon Theme]\nName=oskelt-test\nDirectories=64x64/mimetypes,64x64/places,64x64/apps\n"
-                     "[64x64/mimetypes]\nSize=64\nType=Fixed\n[64x64/places]\nSize=64\nType=Fixed\n"
-                     "[64x64/apps]\nSize=64\nType=Fixed\n");
+    const fs::path icons = *root / "icons";
+    make_theme(icons, "oskelt-test", "",
+               {{"64x64/mimetypes", "text-plain", kRed},
+                {"64x64/places", "folder", kGreen},
+                {"64x64/apps", "oskelt-test-app", kBlue},
+                {"64x64/apps", "oskelt-clear", 0}});
+    // What a desktop that names no theme falls back to: the default theme's parents, then
+    // Adwaita (here a stand-in).
+    fs::create_directories(icons / "default");
+    test::write_text(icons / "default" / "index.theme", "[Icon Theme]\nInherits=oskelt-second, oskelt-third\n");
+    make_theme(icons, "oskelt-second", "", {{"64x64/places", "folder", kYellow}});
+    make_theme(icons, "oskelt-third", "", {{"64x64/mimetypes", "application-x-generic", kCyan}});
+    make_theme(icons, "Adwaita", "",
+               {{"64x64/mimetypes", "text-x-generic", kMagenta},
+                {"64x64/places", "folder", kWhite},
+                {"64x64/mimetypes", "application-x-generic", kWhite}});
     fs::create_directories(*root / "data" / "applications");
-    test::write_text(*root / "data" / "applications" / "oskelt-icon.desktop",
-                     "[Desktop Entry]\nType=Application\nName=Icône\nExec=true\nIcon=oskelt-test-app\n");
+    auto entry = [&](const char* id, const std::string& icon) {
+      test::write_text(*root / "data" / "applications" / id,
+                       "[Desktop Entry]\nType=Application\nName=Icône\nExec=true\nIcon=" + icon + "\n");
+    };
+    entry("oskelt-icon.desktop", "oskelt-test-app");
+    entry("oskelt-clear.desktop", "oskelt-clear");
+    test::write_text(*root / "corrupt.png", "\x89PNG\r\n\x1a\nthis is not a picture");
+    entry("oskelt-corrupt.desktop", (*root / "corrupt.png").string());
     setenv("XDG_DATA_HOME", (*root / "data").c_str(), 1);
     setenv("XDG_DATA_DIRS", "/usr/share", 1);
-    QIcon::setThemeSearchPaths({QString::fromStdString((*root / "icons").string())});
+    QIcon::setThemeSearchPaths({QString::fromStdString(icons.string())});
     QIcon::setThemeName("oskelt-test");
     test::write_text(*root / "notes.txt", "x");
+    test::write_text(*root / "rapport.pdf", "%PDF-1.4\n");
   }
   static void TearDownTestSuite() { delete root; }
 
@@ -164,6 +198,13 @@ class QtIcons : public ::testing::Test {
     const Bytes rgba = straight_rgba(bitmap->bgra);
     return std::pair{Bytes(rgba.begin(), rgba.begin() + 4), Bytes(rgba.begin() + 4, rgba.begin() + 8)};
   }
+  static std::optional<Bytes> colour(const std::string& path) {
+    auto pixels = first_pixels(path);
+    return pixels ? std::optional(pixels->first) : std::nullopt;
+  }
+  static Bytes rgba(QRgb c) {
+    return {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)), static_cast<std::uint8_t>(qBlue(c)), 255};
+  }
 
   static inline test::TempDir* root = nullptr;
   static inline QtIconSource source;
@@ -171,10 +212,42 @@ class QtIcons : public ::testing::Test {
 
 TEST_F(QtIcons, IconsOfFilesFoldersAndApplications) {
   EXPECT_EQ(first_pixels((*root / "notes.txt").string()), (std::pair{Bytes{255, 0, 0, 255}, Bytes{128, 128, 128, 128}}));
-  EXPECT_EQ(first_pixels(root->path().string())->first, (Bytes{0, 255, 0, 255}));
-  EXPECT_EQ(first_pixels("shell:AppsFolder\\oskelt-icon.desktop")->first, (Bytes{0, 0, 255, 255}));
-  EXPECT_EQ(first_pixels((*root / "absent.txt").string()), std::nullopt);
-  EXPECT_EQ(first_pixels("shell:AppsFolder\\absent.desktop"), std::nullopt);
+  EXPECT_EQ(colour(root->path().string()), rgba(kGreen));
+  EXPECT_EQ(colour("shell:AppsFolder\\oskelt-icon.desktop"), rgba(kBlue));
+  EXPECT_EQ(colour((*root / "absent.txt").string()), std::nullopt);
+  EXPECT_EQ(colour("shell:AppsFolder\\absent.desktop"), std::nullopt);
+}
+
+TEST_F(QtIcons, AnIconThatPaintsNothingIsNone) {
+  for (const char* app : {"shell:AppsFolder\\oskelt-clear.desktop", "shell:AppsFolder\\oskelt-corrupt.desktop"}) {
+    EXPECT_EQ(colour(app), std::nullopt) << app;
+    EXPECT_EQ(icon_data_url(&source, app), std::nullopt) << app;
+  }
+}
+
+TEST_F(QtIcons, NamesThatAreNotUtf8AreLookedUpByTheirBytes) {
+  const std::string file = (*root / "caf\xE9.txt").string(), folder = (*root / "dossier\xFF").string();
+  test::write_text(file, "x");
+  fs::create_directories(folder);
+  EXPECT_EQ(colour(file), rgba(kRed));
+  EXPECT_EQ(colour(folder), rgba(kGreen));
+  EXPECT_TRUE(icon_data_url(&source, path_text(file)));
+}
+
+TEST_F(QtIcons, ThemesFallBackInOrderThenToGenericNames) {
+  // No theme named by the desktop: Qt's choice is hicolor, which has no file icons.
+  QIcon::setThemeName("hicolor");
+  const std::string txt = (*root / "notes.txt").string(), pdf = (*root / "rapport.pdf").string();
+  // The folder icon of the default theme's first parent before Adwaita's; generic names when no
+  // theme has the type's own icon, the default theme's parents still before Adwaita.
+  EXPECT_EQ(colour(root->path().string()), rgba(kYellow));
+  EXPECT_EQ(colour(txt), rgba(kMagenta));
+  EXPECT_EQ(colour(pdf), rgba(kCyan));
+  // The theme the desktop names comes first; it restores the theme it found.
+  QIcon::setThemeName("oskelt-test");
+  EXPECT_EQ(colour(txt), rgba(kRed));
+  EXPECT_EQ(colour(pdf), rgba(kCyan));
+  EXPECT_EQ(QIcon::themeName(), "oskelt-test");
 }
 
 TEST_F(QtIcons, CallsFromOtherThreadsAreHandedToTheGuiThread) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "commands/command_table.h"
@@ -121,6 +122,8 @@ TEST_F(IndexTest, WalkRulesOnARealTree) {
   ASSERT_TRUE(report);
   EXPECT_EQ(*report, (IndexEntry{"Rapport Été.pdf", "rapport ete.pdf", (docs / "Rapport Été.pdf").string(),
                                  "documents", "Documents", 1'700'000'123, EntryKind::file}));
+  // The name shows lossy; the path keeps the real bytes.
+  EXPECT_EQ(find(entries, "bad\uFFFDname.txt")->path, (docs / "bad\xFFname.txt").string());
   EXPECT_EQ(find(entries, "old.txt")->mtime, 0u);
   EXPECT_EQ(find(entries, "lien")->kind, EntryKind::file);
   EXPECT_EQ(find(entries, "projet")->kind, EntryKind::folder);
@@ -190,11 +193,13 @@ TEST_F(IndexTest, StartMenuShortcutsAndApplications) {
   touch(programs / "DÉSINSTALLER Bar.lnk");
   touch(programs / "readme.txt");
   touch(programs / "Outils" / "Outil.url");
+  touch(programs / "Calc.LN\u212A");  // a Kelvin sign: lower-cased, the name still ends in ".lnk"
 
   // Nothing usable listed: the shortcuts stay.
   apps.listed = "not a list";
   auto entries = build();
-  EXPECT_EQ(sorted_names(entries), (std::vector<std::string>{"Foo", "Outil", "Word"}));
+  // The last four characters are cut, not four bytes.
+  EXPECT_EQ(sorted_names(entries), (std::vector<std::string>{"Calc", "Foo", "Outil", "Word"}));
   EXPECT_EQ(*find(entries, "Foo"),
             (IndexEntry{"Foo", "foo", (programs / "Foo.LNK").string(), "", "", 1'600'000'000, EntryKind::app}));
 
@@ -228,6 +233,29 @@ TEST_F(IndexTest, EntryLimitCountsWhenAFolderComesUp) {
   EXPECT_FALSE(find(entries, "never-read"));
   EXPECT_FALSE(find(entries, "later-root"));
   EXPECT_EQ(entries.back().name, "App");
+}
+
+// Folders read on many threads give the list of one thread, entry for entry: roots inside
+// roots, folders past the deepest level, skipped names and the entry limit included.
+TEST_F(IndexTest, ManyThreadsListWhatOneThreadLists) {
+  std::mt19937 random(7);
+  std::vector<fs::path> folders = {home() / "Documents", home() / "Desktop", dir / "extra"};
+  for (int k = 0; k < 300; ++k) {
+    const fs::path parent = folders[random() % folders.size()];
+    const fs::path folder = parent / (random() % 20 ? "d" + std::to_string(k) : std::string("node_modules"));
+    fs::create_directories(folder);
+    folders.push_back(folder);
+    for (unsigned f = random() % 8; f > 0; --f) touch(folder / ("f" + std::to_string(k) + "-" + std::to_string(f)));
+  }
+  const std::vector<std::string> extra = {folders[40].string(), home().string(), (dir / "extra").string()};
+  for (const IndexLimits limits : {IndexLimits{}, IndexLimits{3}, IndexLimits{INDEX_MAX_DEPTH, 700}}) {
+    IndexLimits one = limits, many = limits;
+    one.threads = 1;
+    many.threads = 8;
+    const auto expected = build(extra, one);
+    ASSERT_GT(expected.size(), 500u);
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(build(extra, many), expected) << limits.max_depth;
+  }
 }
 
 TEST_F(IndexTest, ABuildMeetingARunningOneDoesNothing) {

@@ -12,6 +12,7 @@
 #include "oskelt_test/fakes.h"
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"
+#include "search/index.h"
 #include "search/opening.h"
 
 using namespace oskelt;
@@ -221,6 +222,59 @@ TEST_F(OpeningTest, RevealAsksTheFileManagerElseOpensTheParentFolder) {
   EXPECT_EQ(call("reveal_path", "path", "facture.pdf").text, "null");
   fs::current_path(before);
   EXPECT_EQ(file_manager.shown(), (std::vector<std::string>{uri(file), uri(folder) + "/", uri(file)}));
+}
+
+TEST_F(OpeningTest, RevealOfAMissingPathFailsAndStartsNothing) {
+  const std::string missing = (*root / "nonexistent-dir" / "x.txt").string();
+  EXPECT_EQ(call("reveal_path", "path", missing).text, "No such file or directory");
+  {
+    FakeFileManager file_manager;
+    EXPECT_EQ(call("reveal_path", "path", missing).text, "No such file or directory");
+    EXPECT_TRUE(file_manager.shown().empty());
+  }
+  EXPECT_FALSE(fs::exists(*root / "record"));
+}
+
+// Names on Linux are bytes: two names that differ only in bytes that are not UTF-8 show alike,
+// yet each hit opens and reveals its own file, as does a file in a folder with such a name.
+TEST_F(OpeningTest, HitsWhoseNamesAreNotUtf8ReachTheirOwnFiles) {
+  const fs::path tree = *root / "noms";
+  const std::vector<std::string> files = {tree.string() + "/a\xFF.txt", tree.string() + "/a\uFFFD.txt",
+                                          tree.string() + "/caf\xE9/dedans.txt"};
+  for (const auto& f : files) {
+    fs::create_directories(fs::path(f).parent_path());
+    test::write_text(f, "x");
+  }
+  for (const char* v : {"USERPROFILE", "APPDATA", "ProgramData"}) unsetenv(v);
+  setenv("HOME", (*root / "vide").c_str(), 1);
+  test::FakeClock clock;
+  core->fx.clock = &clock;
+  build_index(*core, {tree.string()});
+  const Answer found = call("search_files", "query", "txt");
+  ASSERT_TRUE(found.ok) << found.text;
+  std::vector<std::string> paths;
+  for (const auto& hit : Json::parse(found.text)) paths.push_back(hit["path"].get<std::string>());
+  ASSERT_EQ(paths.size(), 3u);
+
+  std::vector<std::string> opened;
+  for (const auto& path : paths) {
+    EXPECT_EQ(call("open_path", "path", path).text, "null");
+    const auto lines = recorded(opened.size() + 1);
+    ASSERT_EQ(lines.size(), opened.size() + 1);
+    opened.push_back(lines.back());
+  }
+  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> expected;
+  for (const auto& f : files) expected.push_back("files " + f);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+
+  FakeFileManager file_manager;
+  for (const auto& path : paths) EXPECT_EQ(call("reveal_path", "path", path).text, "null");
+  auto shown = file_manager.shown();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{uri(tree) + "/a%EF%BF%BD.txt", uri(tree) + "/a%FF.txt",
+                                             uri(tree) + "/caf%E9/dedans.txt"}));
 }
 
 TEST(Opening, FacilitiesMissingOrFailingAnswerTheirText) {

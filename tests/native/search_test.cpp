@@ -6,6 +6,7 @@
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/plain_search.h"
 #include "oskelt_test/synthetic_index.h"
+#include "search/path_text.h"
 #include "search/search.h"
 
 using namespace oskelt;
@@ -43,6 +44,7 @@ FileIndex make_index(const std::vector<Entry>& entries) {
     if (fresh) it->second = index.add_dir(e.folder_path, e.folder_path.substr(e.folder_path.rfind('/') + 1));
     index.add(it->second, e.name, e.name, e.mtime, e.kind);
   }
+  index.finish();
   return index;
 }
 
@@ -85,6 +87,8 @@ TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
                                     {docs + "/ixmxpxoxtxs", "scan002.pdf"}};
   EXPECT_EQ(search(taxes, "impots"), (std::vector<Brief>{{"Impôts 2023", 110, std::nullopt},
                                                          {"scan001.pdf", 25, "dans « Impôts 2023 »"}}));
+  // Roman numerals have a lower case like letters.
+  EXPECT_EQ(search({{docs, "Louis \u216B.txt"}}, "louis \u217B"), (std::vector<Brief>{{"Louis \u216B.txt", 110, std::nullopt}}));
   // A folder name matched by its initials (60) is enough; a scattered one (40) is not.
   EXPECT_EQ(search({{docs + "/Mes Impots", "a.pdf"}, {docs + "/x-y", "b.pdf"}}, "xy"),
             (std::vector<Brief>{{"b.pdf", 25, "dans « x-y »"}}));
@@ -127,15 +131,18 @@ TEST(Search, LocationUnderAndOutsideTheHome) {
                                       {docs + "/Factures", "facture.pdf"},
                                       {"/mnt/Projets", "projet.txt"},
                                       {"/home/ann2/x", "voisin.txt"},
+                                      {docs + "/back\\slash", "oblique.txt"},
                                       {"", "Appli"}});
   auto location = [&](const char* query) { return search_index(index, query, kNow, kHome).at(0).location; };
   EXPECT_EQ(location("direct"), "");
   EXPECT_EQ(location("facture"), "Documents › Factures");
-  EXPECT_EQ(location("projet"), " › mnt › Projets");
+  EXPECT_EQ(location("projet"), "mnt › Projets");
   // The home folder is cut only where a whole component ends.
-  EXPECT_EQ(location("voisin"), " › home › ann2 › x");
+  EXPECT_EQ(location("voisin"), "home › ann2 › x");
+  // Only "/" separates components; a backslash is a character of the name.
+  EXPECT_EQ(location("oblique"), "Documents › back\\slash");
   EXPECT_EQ(location("appli"), "Application");
-  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, " › home › ann");
+  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, "home › ann");
 }
 
 TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
@@ -178,4 +185,28 @@ TEST(Search, CommandAnswersTheHitRecordsInOrder) {
   EXPECT_EQ(call({{"query", " "}}).text, "[]");
   EXPECT_EQ(call({{"query", 3}}).text,
             "invalid args `query` for command `search_files`: invalid type: integer `3`, expected a string");
+}
+
+TEST(PathText, UsualPathsStayAsTheyAreOthersBecomeUrisThatGiveTheirBytesBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/ann/Été 2024/a b.txt", "/home/ann/Été 2024/a b.txt"},
+      {"/home/ann/a\xFF.txt", "file:///home/ann/a%FF.txt"},
+      {"/d/caf\xE9/x 100%.txt", "file:///d/caf%E9/x%20100%25.txt"},
+      {"file://x", "file://file%3A//x"},
+      {"shell:AppsFolder\\org.app.desktop", "shell:AppsFolder\\org.app.desktop"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(path_text(bytes), text);
+    EXPECT_EQ(path_bytes(text), bytes);
+  }
+  // Every byte string comes back whole.
+  std::mt19937 random(5);
+  for (int k = 0; k < 2000; ++k) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>("/af%.\xC3\xA9\xFF:"[random() % 9]);
+    ASSERT_EQ(path_bytes(path_text(bytes)), bytes) << path_text(bytes);
+  }
+  // A stray "%" in a URI is taken as it is.
+  EXPECT_EQ(path_bytes("file:///a%zz%4"), "/a%zz%4");
+  EXPECT_EQ(lossy_text("a\xFF"), "a\uFFFD");
 }

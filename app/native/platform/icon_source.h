@@ -20,7 +20,8 @@ struct IconBitmap {
 class IconSource {
  public:
   virtual ~IconSource() = default;
-  // An icon of at least 64 x 64 pixels; nothing when there is none.
+  // An icon of at least 64 x 64 pixels for a path given as the file system's bytes; nothing
+  // when there is none.
   virtual std::optional<IconBitmap> icon_bitmap(const std::string& path) = 0;
 };
 

@@ -11,10 +11,12 @@ namespace oskelt {
 class Opener {
  public:
   virtual ~Opener() = default;
-  // Opens a path or a web address with its default handler (a folder in the file manager).
+  // Opens a path (the file system's bytes) or a web address with its default handler (a folder
+  // in the file manager).
   virtual Result<bool> open(const std::string& target) = 0;
-  // Shows the item selected in its folder; the path is made absolute against the current folder
-  // first (an empty path is an error).
+  // Shows the item selected in its folder; the path (bytes) is made absolute against the
+  // current folder first. An empty path, or one that does not exist, is an error, and nothing
+  // is started then.
   virtual Result<bool> reveal(const std::string& path) = 0;
 };
 

@@ -59,7 +59,7 @@ FileIndex synthetic_index(std::size_t entries, std::uint32_t seed) {
       index.add(dir.id, name, name, mtime, EntryKind::file);
     }
   }
-  index.shrink();
+  index.finish();
   return index;
 }
 

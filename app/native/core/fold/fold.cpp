@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "fold/utf8.h"
 #include "util/text.h"
@@ -17,13 +19,27 @@ char32_t char_before(std::string_view s, std::size_t byte) {
   return next_utf8_char(s, start);
 }
 
+// Characters are the bytes that do not continue one (10xxxxxx), counted eight bytes at a time:
+// scoring counts the characters before every match.
 std::uint32_t chars_in(std::string_view s) {
-  return static_cast<std::uint32_t>(
-      std::count_if(s.begin(), s.end(), [](char b) { return !is_utf8_continuation(b); }));
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t continuations = 0, i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    // One bit per continuation byte, at its top; summed by the multiplication into the top byte.
+    continuations += static_cast<std::size_t>((((word & ~(word << 1) & kHigh) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < s.size(); ++i) continuations += is_utf8_continuation(s[i]);
+  return static_cast<std::uint32_t>(s.size() - continuations);
 }
 
 char32_t lower_char(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  // glib lower-cases letters only; the Roman numerals and the circled capitals are the other
+  // characters that Unicode gives a lower case.
+  if (c >= 0x2160 && c <= 0x216F) return c + 0x10;
+  if (c >= 0x24B6 && c <= 0x24CF) return c + 0x1A;
   return g_unichar_tolower(c);
 }
 
@@ -39,9 +55,7 @@ std::optional<std::int32_t> direct_rule(const std::vector<std::string>& tokens, 
     for (std::uint32_t k = 0; k < length; ++k) idx.push_back(start + k);
     first_byte = std::min(first_byte, at);
   }
-  const std::int32_t p = static_cast<std::int32_t>(chars_in(name.substr(0, first_byte)));
-  const bool word_start = first_byte == 0 || is_separator(char_before(name, first_byte));
-  return 100 + (word_start ? 10 : 0) - std::min(p, 60);
+  return direct_score(name, first_byte);
 }
 
 bool initials_rule(const std::u32string& q, std::string_view name, std::vector<std::uint32_t>& idx) {
@@ -56,21 +70,35 @@ bool initials_rule(const std::u32string& q, std::string_view name, std::vector<s
 }
 
 bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
-  const std::u32string& q = query.joined;
-  const std::size_t span = 3 * q.size();
-  // The walk can only start matching at the first occurrence of q's first character.
-  const std::size_t from = name.find(query.first_char);
-  if (from == std::string_view::npos) return false;
-  std::size_t matched = 0;
-  for (std::size_t i = from, k = chars_in(name.substr(0, from)); i < name.size() && matched < q.size(); ++k) {
-    // Once past the first position by the allowed span, no later match can succeed.
-    if (matched > 0 && k - idx.front() >= span) return false;
-    if (next_utf8_char(name, i) == q[matched]) idx.push_back(static_cast<std::uint32_t>(k)), ++matched;
+  const std::size_t span = 3 * query.joined.size();
+  // Greedy and leftmost, byte by byte: a character's first byte is never another's later one,
+  // so comparing bytes at the starts of characters compares characters.
+  const std::string_view q = query.joined_text;
+  std::size_t at_q = 0, k = 0;
+  for (std::size_t i = 0; i < name.size() && at_q < q.size(); ++i) {
+    if (is_utf8_continuation(name[i])) continue;
+    // Once past the first place by the allowed span, no later match can succeed.
+    if (!idx.empty() && k - idx.front() >= span) return false;
+    if (name[i] == q[at_q]) {
+      std::size_t length = 1;
+      while (at_q + length < q.size() && is_utf8_continuation(q[at_q + length])) ++length;
+      if (length == 1 || name.substr(i, length) == q.substr(at_q, length)) {
+        idx.push_back(static_cast<std::uint32_t>(k));
+        at_q += length;
+      }
+    }
+    ++k;
   }
-  return matched == q.size() && idx.back() - idx.front() < span;
+  return at_q == q.size();
 }
 
 }  // namespace
+
+std::int32_t direct_score(std::string_view folded_name, std::size_t first_byte) {
+  const std::int32_t p = static_cast<std::int32_t>(chars_in(folded_name.substr(0, first_byte)));
+  const bool word_start = first_byte == 0 || is_separator(char_before(folded_name, first_byte));
+  return 100 + (word_start ? 10 : 0) - std::min(p, 60);
+}
 
 char32_t fold_char(char32_t c) {
   const char32_t l = lower_char(c);
@@ -104,7 +132,9 @@ std::string lower_full(std::string_view text) {
   return out;
 }
 
-bool is_separator(char32_t c) {
+namespace {
+
+bool is_separator_char(char32_t c) {
   switch (c) {
     case '(': case ')': case '+': case ',': case '-': case '.': case '[': case ']': case '_':
       return true;
@@ -112,6 +142,17 @@ bool is_separator(char32_t c) {
       return is_unicode_space(c);
   }
 }
+
+// The common case in one look: scoring asks for the character before every match.
+const auto ASCII_SEPARATORS = [] {
+  std::array<bool, 128> table{};
+  for (char32_t c = 0; c < 128; ++c) table[c] = is_separator_char(c);
+  return table;
+}();
+
+}  // namespace
+
+bool is_separator(char32_t c) { return c < 128 ? ASCII_SEPARATORS[c] : is_separator_char(c); }
 
 std::vector<std::string> query_tokens(std::string_view text) {
   std::vector<std::string> tokens;
@@ -129,8 +170,8 @@ std::vector<std::string> query_tokens(std::string_view text) {
 }
 
 FoldedQuery::FoldedQuery(std::vector<std::string> t) : tokens(std::move(t)) {
-  for (const auto& token : tokens) joined += utf8_to_u32(token);
-  if (!joined.empty()) append_utf8(first_char, joined.front());
+  for (const auto& token : tokens) joined_text += token;
+  joined = utf8_to_u32(joined_text);
 }
 
 std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view name,

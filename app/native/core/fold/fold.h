@@ -36,11 +36,11 @@ struct Match {
 // Nothing when no rule matches (an empty token list never matches).
 std::optional<Match> match_score(const std::vector<std::string>& tokens, std::string_view folded_name);
 
-// A token list prepared once for many names: `joined` is the tokens concatenated, decoded.
+// A token list prepared once for many names: the tokens concatenated, as text and decoded.
 struct FoldedQuery {
   std::vector<std::string> tokens;
+  std::string joined_text;
   std::u32string joined;
-  std::string first_char;  // joined's first character, encoded
 
   explicit FoldedQuery(std::vector<std::string> tokens);
 };
@@ -50,6 +50,10 @@ struct FoldedQuery {
 struct Rules {
   bool direct = true, initials = true, scattered = true;
 };
+
+// The direct rule's score when the earliest of the tokens' leftmost places starts at that byte
+// of the name.
+std::int32_t direct_score(std::string_view folded_name, std::size_t first_byte);
 
 // match_score for the search's inner loop: fills `idx` (reusing its capacity) and answers the
 // score.

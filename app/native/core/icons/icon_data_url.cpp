@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "search/path_text.h"
+
 namespace oskelt {
 
 namespace {
@@ -38,7 +40,8 @@ std::optional<std::string> make_data_url(IconSource* source, const std::string& 
   if (!source) return std::nullopt;
   const auto bitmap = source->icon_bitmap(path);
   if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 ||
-      bitmap->bgra.size() != static_cast<std::size_t>(bitmap->width) * bitmap->height * 4)
+      bitmap->bgra.size() != static_cast<std::size_t>(bitmap->width) * bitmap->height * 4 ||
+      paints_nothing(bitmap->bgra))
     return std::nullopt;
   const auto png = encode_png(bitmap->width, bitmap->height, straight_rgba(bitmap->bgra));
   if (!png) return std::nullopt;
@@ -47,21 +50,20 @@ std::optional<std::string> make_data_url(IconSource* source, const std::string& 
 
 }  // namespace
 
+bool paints_nothing(std::span<const std::uint8_t> bgra) {
+  for (std::size_t p = 3; p < bgra.size(); p += 4)
+    if (bgra[p] != 0) return false;
+  return true;
+}
+
 std::vector<std::uint8_t> straight_rgba(std::span<const std::uint8_t> bgra) {
-  bool all_transparent = true;
-  for (std::size_t p = 3; p < bgra.size() && all_transparent; p += 4) all_transparent = bgra[p] == 0;
   std::vector<std::uint8_t> out(bgra.size());
   for (std::size_t p = 0; p + 3 < bgra.size(); p += 4) {
     const unsigned b = bgra[p], g = bgra[p + 1], r = bgra[p + 2], a = bgra[p + 3];
-    if (all_transparent) {
-      // An icon without an alpha channel.
-      out[p] = static_cast<std::uint8_t>(r), out[p + 1] = static_cast<std::uint8_t>(g);
-      out[p + 2] = static_cast<std::uint8_t>(b), out[p + 3] = 255;
-    } else if (a != 0) {
-      auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)); };
-      out[p] = straight(r), out[p + 1] = straight(g), out[p + 2] = straight(b);
-      out[p + 3] = static_cast<std::uint8_t>(a);
-    }
+    if (a == 0) continue;
+    auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)); };
+    out[p] = straight(r), out[p + 1] = straight(g), out[p + 2] = straight(b);
+    out[p + 3] = static_cast<std::uint8_t>(a);
   }
   return out;
 }
@@ -95,7 +97,7 @@ std::optional<std::string> icon_data_url(IconSource* source, const std::string& 
     const auto& cache = icon_cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
   }
-  auto url = make_data_url(source, path);
+  auto url = make_data_url(source, path_bytes(path));
   std::lock_guard lock(cache_mutex);
   icon_cache()[path] = url;
   return url;

@@ -14,10 +14,14 @@
 
 namespace oskelt {
 
-// The icon of the path as a data URL, from the cache or made now; nothing when there is none.
+// The icon of the path (named as search hits name it, path_text) as a data URL, from the cache
+// or made now; nothing when there is none. The cache is keyed by the text as received.
 std::optional<std::string> icon_data_url(IconSource* source, const std::string& path);
 
-// Premultiplied B,G,R,A to straight R,G,B,A; an image whose alphas are all 0 comes out opaque.
+// True when every alpha is 0. The desktop's bitmaps always carry alpha (they are painted on a
+// transparent image), so such a one is a picture in which nothing was painted: no icon.
+bool paints_nothing(std::span<const std::uint8_t> bgra);
+// Premultiplied B,G,R,A to straight R,G,B,A.
 std::vector<std::uint8_t> straight_rgba(std::span<const std::uint8_t> bgra);
 // An 8-bit RGBA PNG; nothing when the encoder fails.
 std::optional<std::string> encode_png(int width, int height, std::span<const std::uint8_t> rgba);

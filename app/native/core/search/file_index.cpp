@@ -1,29 +1,11 @@
 #include "search/file_index.h"
 
+#include <algorithm>
+
 #include "fold/fold.h"
 #include "fold/utf8.h"
 
 namespace oskelt {
-
-namespace {
-
-struct Masks {
-  std::uint64_t all = 0, initials = 0;
-};
-
-Masks masks_of(std::string_view folded) {
-  Masks m;
-  bool at_word_start = true;
-  for (std::size_t i = 0; i < folded.size();) {
-    const char32_t c = next_utf8_char(folded, i);
-    m.all |= char_bit(c);
-    if (at_word_start) m.initials |= char_bit(c);
-    at_word_start = is_separator(c);
-  }
-  return m;
-}
-
-}  // namespace
 
 std::uint64_t char_bit(char32_t c) {
   if (c >= 'a' && c <= 'z') return 1ull << (c - 'a');
@@ -31,10 +13,30 @@ std::uint64_t char_bit(char32_t c) {
   return 1ull << (36 + ((c * 2654435761u) >> 16) % 28);
 }
 
+std::uint64_t pair_bit(char32_t first, char32_t second) {
+  return 1ull << (((first * 31 + second) * 2654435761u) >> 26);
+}
+
+NameMasks name_masks(std::string_view folded) {
+  NameMasks m;
+  bool at_word_start = true;
+  char32_t previous = 0;
+  for (std::size_t i = 0, k = 0; i < folded.size(); ++k) {
+    const char32_t c = next_utf8_char(folded, i);
+    if (m.chars & char_bit(c)) m.repeated |= char_bit(c);
+    m.chars |= char_bit(c);
+    if (k > 0) m.pairs |= pair_bit(previous, c);
+    if (at_word_start) m.initials |= char_bit(c);
+    at_word_start = is_separator(c);
+    previous = c;
+  }
+  return m;
+}
+
 FileIndex::FileIndex() {
   fold_start_.push_back(0);
   const std::uint32_t empty = put_text("");
-  dirs_.push_back({empty, empty, empty, 0});
+  dirs_.push_back({empty, empty, empty, {}});
 }
 
 std::uint32_t FileIndex::put_text(std::string_view s) {
@@ -46,35 +48,46 @@ std::uint32_t FileIndex::put_text(std::string_view s) {
 
 FileIndex::DirId FileIndex::add_dir(std::string_view path, std::string_view name) {
   const std::string fold = fold_chars(name);
-  dirs_.push_back({put_text(path), put_text(name), put_text(fold), masks_of(fold).all});
+  dirs_.push_back({put_text(path), put_text(name), put_text(fold), name_masks(fold)});
   return static_cast<DirId>(dirs_.size() - 1);
 }
 
 void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime,
                     EntryKind kind) {
   const std::string fold = fold_chars(name);
-  const Masks m = masks_of(fold);
+  const NameMasks m = name_masks(fold);
   name_.push_back(fold == name ? kSame : put_text(name));
   file_name_.push_back(file_name == name ? kSame : put_text(file_name));
   folds_.append(fold);
   folds_.push_back('\0');
+  for (const char b : fold) ++byte_counts_[static_cast<unsigned char>(b)];
   fold_start_.push_back(static_cast<std::uint32_t>(folds_.size()));
   dir_.push_back(dir);
   mtime_.push_back(mtime);
+  if (kind == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(kind_.size()));
+  newest_first_.clear();
   kind_.push_back(kind);
-  mask_.push_back(m.all);
-  initials_mask_.push_back(m.initials);
+  ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
+  mask_.push_back(m.chars);
+  detail_.push_back({m.pairs, m.initials, m.repeated});
 }
 
-void FileIndex::shrink() {
+void FileIndex::finish() {
+  newest_first_.clear();
+  for (std::size_t i = 0; i < size(); ++i)
+    if (kind_[i] != EntryKind::app) newest_first_.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(newest_first_.begin(), newest_first_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return mtime_[a] > mtime_[b]; });
   folds_.shrink_to_fit();
   text_.shrink_to_fit();
   dirs_.shrink_to_fit();
   for (auto* v : {&fold_start_, &name_, &file_name_, &dir_}) v->shrink_to_fit();
   mtime_.shrink_to_fit();
   kind_.shrink_to_fit();
+  ascii_.shrink_to_fit();
   mask_.shrink_to_fit();
-  initials_mask_.shrink_to_fit();
+  detail_.shrink_to_fit();
+  apps_.shrink_to_fit();
 }
 
 std::string_view FileIndex::name(std::size_t i) const {
@@ -106,7 +119,8 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + bytes(mask_) + bytes(initials_mask_);
+         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(detail_) +
+         bytes(apps_) + bytes(newest_first_);
 }
 
 }  // namespace oskelt

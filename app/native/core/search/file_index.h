@@ -6,7 +6,8 @@
 // order (each followed by a NUL, which no name contains), the other texts in one arena, and the
 // per-entry fields in parallel arrays. A name equal to its folded form is stored once. Entries
 // share the record of the folder that lists them (its path and name), so a path costs one
-// name. Not thread-safe by itself: readers and the writer go through Core's lock.
+// name. Paths are the file system's bytes, names their lossy UTF-8 text (search/path_text.h).
+// Not thread-safe by itself: readers and the writer go through Core's lock.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ enum class EntryKind : std::uint8_t { file = 0, folder = 1, app = 2 };
 struct IndexEntry {
   std::string name;
   std::string name_fold;
-  std::string path;
+  std::string path;         // the real bytes
   std::string folder_fold;  // empty for shortcuts and applications
   std::string folder;       // likewise
   std::uint64_t mtime = 0;  // seconds since 1970; 0 before 1970 and for applications
@@ -35,6 +36,15 @@ struct IndexEntry {
 // One bit per character of a folded text (letters and digits their own, others hashed): a text
 // can contain a query only when its mask holds every bit of the query's.
 std::uint64_t char_bit(char32_t c);
+// Likewise one bit (hashed) per pair of characters that follow each other.
+std::uint64_t pair_bit(char32_t first, char32_t second);
+
+// What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
+// characters, the characters that start its words, the characters it holds more than once.
+struct NameMasks {
+  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0;
+};
+NameMasks name_masks(std::string_view folded);
 
 class FileIndex {
  public:
@@ -44,16 +54,18 @@ class FileIndex {
 
   FileIndex();
 
-  // A folder whose listing adds entries. `name` is its last path component (may be empty).
+  // A folder whose listing adds entries: its path as bytes, and its last path component as
+  // text (may be empty).
   DirId add_dir(std::string_view path, std::string_view name);
-  // `file_name` joined to the folder's path gives the entry's path (the folder kNoDir: the whole
-  // path); it differs from `name` only for shortcuts. `name` must be valid UTF-8.
+  // `file_name`, the listed bytes, joined to the folder's path gives the entry's path (the
+  // folder kNoDir: the whole path); it differs from `name`, valid UTF-8, for shortcuts and for
+  // names that are not UTF-8.
   void add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime, EntryKind kind);
   // Keeps the entries for which keep(i) is true, in order.
   template <class Keep>
   void retain(Keep keep);
-  // Frees spare capacity once the build is done.
-  void shrink();
+  // Once the build is done: frees spare capacity and orders the entries by age for the search.
+  void finish();
 
   std::size_t size() const { return kind_.size(); }
   std::string_view name(std::size_t i) const;
@@ -65,18 +77,35 @@ class FileIndex {
   std::string_view folder_fold(std::size_t i) const;
   std::uint64_t mtime(std::size_t i) const { return mtime_[i]; }
   EntryKind kind(std::size_t i) const { return kind_[i]; }
+  // Whether the folded name is all ASCII, so that its bytes are its characters.
+  bool ascii(std::size_t i) const { return ascii_[i]; }
   IndexEntry entry(std::size_t i) const;
 
   // For the search's scan.
   std::string_view folds() const { return folds_; }
+  // The applications, and the other entries newest first (empty until finish()), for a search
+  // that looks at the entries it could rank best first.
+  const std::vector<std::uint32_t>& apps() const { return apps_; }
+  const std::vector<std::uint32_t>& newest_first() const { return newest_first_; }
+  // How often each byte occurs in folds(), about (entries taken out since do not count).
+  std::uint32_t byte_count(unsigned char b) const { return byte_counts_[b]; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
-  std::uint64_t initials_mask(std::size_t i) const { return initials_mask_[i]; }
+  // All the masks of entry i (mask(i) holds its characters alone).
+  NameMasks masks(std::size_t i) const { return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated}; }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
+  // Asks the processor for what scoring entry i surely reads, ahead of its turn: the masks and
+  // the place of its name. (Asking for more fills its queues and gets the asks dropped.)
+  void prefetch(std::size_t i) const {
+    __builtin_prefetch(&detail_[i]);
+    __builtin_prefetch(&fold_start_[i]);
+  }
+  // Likewise for the folded name itself, once its place has come.
+  void prefetch_name(std::size_t i) const { __builtin_prefetch(folds_.data() + fold_start_[i]); }
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
-  std::uint64_t dir_mask(DirId d) const { return dirs_[d].mask; }
+  const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
 
   // Bytes held, spare capacity included.
   std::size_t memory_bytes() const;
@@ -85,12 +114,13 @@ class FileIndex {
   static constexpr std::uint32_t kSame = 0xFFFFFFFF;  // name as folded, or file name as name
   struct Dir {
     std::uint32_t path, name, fold;
-    std::uint64_t mask;
+    NameMasks masks;
   };
   std::uint32_t put_text(std::string_view s);
   std::string_view text(std::uint32_t at) const { return text_.c_str() + at; }
 
   std::string folds_;
+  std::uint32_t byte_counts_[256] = {};
   std::string text_;  // NUL-terminated texts
   std::vector<Dir> dirs_;
   std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
@@ -99,12 +129,21 @@ class FileIndex {
   std::vector<DirId> dir_;
   std::vector<std::uint64_t> mtime_;
   std::vector<EntryKind> kind_;
+  std::vector<bool> ascii_;
   std::vector<std::uint64_t> mask_;
-  std::vector<std::uint64_t> initials_mask_;
+  // The masks but for the characters, side by side: scoring an entry reads them together.
+  struct DetailMasks {
+    std::uint64_t pairs, initials, repeated;
+  };
+  std::vector<DetailMasks> detail_;
+  std::vector<std::uint32_t> apps_;
+  std::vector<std::uint32_t> newest_first_;
 };
 
 template <class Keep>
 void FileIndex::retain(Keep keep) {
+  apps_.clear();
+  newest_first_.clear();
   std::size_t out = 0;
   std::uint32_t fold_out = 0;
   for (std::size_t i = 0; i < size(); ++i) {
@@ -118,8 +157,10 @@ void FileIndex::retain(Keep keep) {
     dir_[out] = dir_[i];
     mtime_[out] = mtime_[i];
     kind_[out] = kind_[i];
+    ascii_[out] = ascii_[i];
     mask_[out] = mask_[i];
-    initials_mask_[out] = initials_mask_[i];
+    detail_[out] = detail_[i];
+    if (kind_[out] == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(out));
     ++out;
   }
   folds_.resize(fold_out);
@@ -128,8 +169,9 @@ void FileIndex::retain(Keep keep) {
   for (auto* v : {&name_, &file_name_, &dir_}) v->resize(out);
   mtime_.resize(out);
   kind_.resize(out);
+  ascii_.resize(out);
   mask_.resize(out);
-  initials_mask_.resize(out);
+  detail_.resize(out);
 }
 
 }  // namespace oskelt

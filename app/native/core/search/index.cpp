@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "fold/fold.h"
+#include "search/folder_reader.h"
 #include "search/home_folder.h"
+#include "search/path_text.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -20,22 +22,8 @@ namespace {
 constexpr const char* HOME_FOLDER_NAMES[] = {"Desktop",  "Bureau", "Documents", "Downloads",
                                              "Téléchargements", "Pictures", "Images", "Videos",
                                              "Vidéos",   "Music",  "Musique"};
-constexpr std::string_view SKIPPED_DIR_NAMES[] = {"node_modules", "appdata", "$recycle.bin",
-                                                  "target",       "__pycache__", "venv",
-                                                  "system volume information"};
 constexpr const char* START_MENU_PROGRAMS = "Microsoft/Windows/Start Menu/Programs";
 constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
-
-// Names on Linux are bytes; those that are not UTF-8 get U+FFFD for each bad byte.
-std::string lossy_utf8(std::string_view bytes) {
-  return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
-}
-
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  return out.append(name);
-}
 
 // Paths compared component by component: repeated and trailing slashes and "." parts ignored.
 std::string path_key(std::string_view path) {
@@ -57,25 +45,9 @@ std::string_view last_component(std::string_view key) {
   return last == ".." ? std::string_view() : last;
 }
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool names_uninstaller(std::string_view name) {
   const std::string lower = lower_full(name);
   return lower.find("uninstall") != std::string::npos || lower.find("désinstaller") != std::string::npos;
-}
-
-bool is_skipped_dir(std::string_view name) {
-  const std::string lower = lower_full(name);
-  for (auto skipped : SKIPPED_DIR_NAMES)
-    if (lower == skipped) return true;
-  return false;
 }
 
 struct Root {
@@ -103,59 +75,63 @@ std::vector<Root> collect_roots(const std::vector<std::string>& extra_folders) {
   return roots;
 }
 
-// One build's walk: the new list and the folders already entered.
+// One build's walk: the new list and the folders already entered. Each root's folders are read
+// on several threads, and taken in the order one thread would read them.
 class Walk {
  public:
-  Walk(FileIndex& out, IndexLimits limits) : out_(out), limits_(limits) {}
+  Walk(FileIndex& out, IndexLimits limits)
+      : out_(out), limits_(limits), threads_(limits.threads ? limits.threads : std::thread::hardware_concurrency()) {}
 
   void walk_root(const Root& root) {
     struct stat st;
     if (stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     std::string key = path_key(root.path);
     if (!visited_.insert(key).second) return;
-    walk_folder(root.path, key, 0, root.apps_root);
+    // Within one root no two folders share a key: only the roots before it can have entered one.
+    std::unordered_set<std::string> entered;
+    {
+      FolderReader reader(root.path, std::move(key), limits_.max_depth, threads_, visited_);
+      walk_folder(reader, reader.root(), root.apps_root, entered);
+    }
+    visited_.merge(entered);
   }
 
  private:
-  // `key` is the path's component form, for the visited set and the folder's name.
-  void walk_folder(const std::string& path, const std::string& key, int depth, bool apps_root) {
-    if (depth > limits_.max_depth || out_.size() >= limits_.max_entries) return;
-    DIR* d = opendir(path.c_str());
-    if (!d) return;
-    const FileIndex::DirId dir = out_.add_dir(lossy_utf8(path), lossy_utf8(last_component(key)));
-    while (const dirent* e = readdir(d)) {
-      const std::string_view raw(e->d_name);
-      if (raw.starts_with('.') || raw.starts_with('~') || equals_ascii_nocase(raw, "desktop.ini")) continue;
-      struct stat st;
-      // A symbolic link is never followed: a link to a folder is listed as a file.
-      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const std::uint64_t mtime = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-      const std::string name = lossy_utf8(raw);
-      if (S_ISDIR(st.st_mode)) {
-        if (is_skipped_dir(name)) continue;
-        std::string child_key = join_path(key, raw);
-        if (!visited_.insert(child_key).second) continue;
-        if (!apps_root) out_.add(dir, name, name, mtime, EntryKind::folder);
-        walk_folder(join_path(path, raw), child_key, depth + 1, apps_root);
+  void walk_folder(FolderReader& reader, FolderListing& folder, bool apps_root, std::unordered_set<std::string>& entered) {
+    if (out_.size() >= limits_.max_entries) return reader.stop();
+    if (folder.depth > limits_.max_depth) return;
+    reader.wait(folder);
+    if (!folder.opened) return;
+    const FileIndex::DirId dir = out_.add_dir(folder.path, lossy_text(last_component(folder.key)));
+    for (const auto& child : folder.children) {
+      if (child.folder) {
+        entered.insert(child.sub->key);
+        if (!apps_root) out_.add(dir, child.name, child.raw, child.mtime, EntryKind::folder);
+        walk_folder(reader, *child.sub, apps_root, entered);
       } else if (!apps_root) {
-        out_.add(dir, name, name, mtime, EntryKind::file);
+        out_.add(dir, child.name, child.raw, child.mtime, EntryKind::file);
       } else {
-        add_shortcut(dir, name, mtime);
+        add_shortcut(dir, child.name, child.raw, child.mtime);
       }
     }
-    closedir(d);
+    folder.children = {};
   }
 
-  void add_shortcut(FileIndex::DirId dir, const std::string& file_name, std::uint64_t mtime) {
-    const std::string lower = lower_full(file_name);
+  // `text` is the lossy text of the listed bytes `raw`.
+  void add_shortcut(FileIndex::DirId dir, const std::string& text, std::string_view raw, std::uint64_t mtime) {
+    const std::string lower = lower_full(text);
     if (!lower.ends_with(".lnk") && !lower.ends_with(".url")) return;
-    const std::string_view name = std::string_view(file_name).substr(0, file_name.size() - 4);
+    // Four characters, whatever their length in bytes (a Kelvin sign lower-cases to "k").
+    std::u32string chars = utf8_to_u32(text);
+    chars.resize(chars.size() - 4);
+    const std::string name = u32_to_utf8(chars);
     if (names_uninstaller(name)) return;
-    out_.add(dir, name, file_name, mtime, EntryKind::app);
+    out_.add(dir, name, raw, mtime, EntryKind::app);
   }
 
   FileIndex& out_;
   const IndexLimits limits_;
+  const unsigned threads_;
   std::unordered_set<std::string> visited_;
 };
 
@@ -209,7 +185,7 @@ void build_index(Core& core, const std::vector<std::string>& extra_folders, Inde
   Walk walk(fresh, limits);
   for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
   add_start_apps(fresh, read_start_apps(core.fx.apps));
-  fresh.shrink();
+  fresh.finish();
   {
     auto index = core.index.write();
     std::swap(*index, fresh);

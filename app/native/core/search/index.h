@@ -21,10 +21,12 @@ inline constexpr int INDEX_MAX_DEPTH = 12;
 inline constexpr std::size_t INDEX_MAX_ENTRIES = 400'000;
 
 // A folder is read only while the new list holds fewer than max_entries entries, and only up
-// to max_depth below its root.
+// to max_depth below its root. Up to `threads` folders are read at once (0: one per
+// processor); the list is the same for any number.
 struct IndexLimits {
   int max_depth = INDEX_MAX_DEPTH;
   std::size_t max_entries = INDEX_MAX_ENTRIES;
+  unsigned threads = 0;
 };
 
 // Runs one build on the calling thread (see above). Reads USERPROFILE, HOME, APPDATA and

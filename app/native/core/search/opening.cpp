@@ -1,5 +1,7 @@
 #include "search/opening.h"
 
+#include "search/path_text.h"
+
 namespace oskelt {
 
 namespace {
@@ -19,17 +21,18 @@ Result<bool> launch_app(const Facilities& fx, const std::string& path) {
 
 Result<bool> open_path(const Facilities& fx, const std::string& path) {
   if (!fx.opener) return kNoOpener;
-  return fx.opener->open(path);
+  return fx.opener->open(path_bytes(path));
 }
 
 Result<bool> open_url(const Facilities& fx, const std::string& url) {
   if (!url.starts_with("https://") && !url.starts_with("http://")) return Error{"adresse refusée"};
-  return open_path(fx, url);
+  if (!fx.opener) return kNoOpener;
+  return fx.opener->open(url);
 }
 
 Result<bool> reveal_path(const Facilities& fx, const std::string& path) {
   if (!fx.opener) return kNoOpener;
-  return fx.opener->reveal(path);
+  return fx.opener->reveal(path_bytes(path));
 }
 
 }  // namespace oskelt

@@ -10,6 +10,8 @@
 
 namespace oskelt {
 
+// Paths are named as search hits name them (path_text), so a name that is not UTF-8 reaches
+// the file it came from.
 // "shell:AppsFolder" paths (case-sensitive) start that application; any other path is opened.
 Result<bool> launch_app(const Facilities& fx, const std::string& path);
 Result<bool> open_path(const Facilities& fx, const std::string& path);

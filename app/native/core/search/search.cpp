@@ -2,9 +2,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "fold/fold.h"
 #include "fold/utf8.h"
 #include "search/home_folder.h"
+#include "search/path_text.h"
 #include "util/text.h"
 
 namespace oskelt {
@@ -28,77 +31,404 @@ constexpr std::int32_t RELATED_SCORE = 35;
 constexpr std::int32_t FOLDER_SCORE = 25;
 constexpr std::int32_t FOLDER_MIN_MATCH = 60;
 
-std::uint64_t mask_of(const std::u32string& chars) {
-  std::uint64_t m = 0;
-  for (char32_t c : chars) m |= char_bit(c);
-  return m;
-}
+// A token list with what every name it matches must hold, judged from a name's masks alone.
+class MaskedQuery {
+ public:
+  explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
+    const NameMasks joined = name_masks(query.joined_text);
+    chars_ = joined.chars;
+    repeated_ = joined.repeated;
+    for (const auto& token : query.tokens) pairs_ |= name_masks(token).pairs;
+    scattered_ = query.joined.size() > 3;
+  }
 
-// A token list with the character mask every matching name must hold.
-struct MaskedQuery {
+  // Every rule needs all the query's characters: a name that lacks one is passed over at the
+  // first look.
+  bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
+  std::uint64_t chars() const { return chars_; }
+  // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
+  // rule needs the pairs of characters within each word, the initials rule the characters at
+  // word starts, and both it and the scattered rule each character the query holds twice.
+  Rules rules(const NameMasks& m) const {
+    const bool repeats = holds(m.repeated, repeated_);
+    return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
+  }
+
+  // Whether the scattered rule may succeed on every name that holds the characters: its other
+  // masks then tell nothing more.
+  bool scattered_on_any() const { return scattered_ && !repeated_; }
+
   FoldedQuery query;
-  std::uint64_t mask;
-  explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)), mask(mask_of(query.joined)) {}
-  bool may_match(std::uint64_t name_mask) const { return (name_mask & mask) == mask; }
+
+ private:
+  static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
+  std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
+  bool scattered_ = false;
 };
 
-// The entries whose folded name holds `token`, in index order: one pass over the buffer of all
-// folded names, moving to the next name after each hit.
-std::vector<std::uint32_t> entries_holding(const FileIndex& index, std::string_view token) {
-  std::vector<std::uint32_t> out;
-  const std::string_view folds = index.folds();
-  std::size_t pos = 0, e = 0;
-  while (pos < folds.size()) {
-    const void* hit = memmem(folds.data() + pos, folds.size() - pos, token.data(), token.size());
-    if (!hit) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - folds.data());
-    while (index.fold_start(e + 1) <= at) ++e;
-    const std::size_t next = index.fold_start(e + 1);
-    // A token holding a NUL could run across two names; such a hit is none.
-    if (at + token.size() < next) {
-      out.push_back(static_cast<std::uint32_t>(e));
-      pos = next;
-    } else {
-      pos = at + 1;
-    }
-  }
-  return out;
-}
+bool any(Rules r) { return r.direct || r.initials || r.scattered; }
 
-// The best hits so far, best first: score, then mtime, then index order. Entries are offered in
-// index order, so a later one never passes an equal earlier one.
+// The best hits so far, best first: score, then mtime, then index order, whatever the order in
+// which they are offered.
 class BestHits {
  public:
   using Hit = RankedHit;
 
+  // Whether a hit of this score, mtime and entry would be kept.
+  bool would_keep(std::int32_t score, std::uint64_t mtime, std::size_t entry) const {
+    return hits_.size() < SEARCH_MAX_HITS || beats(score, mtime, entry, hits_.back());
+  }
+  // Whether a hit of this score could still be kept, whatever its mtime.
+  bool may_keep(std::int32_t score) const { return !full() || score >= hits_.back().score; }
+  bool full() const { return hits_.size() == SEARCH_MAX_HITS; }
   void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
              const std::vector<std::uint32_t>& idx) {
-    auto beats = [&](const Hit& h) { return score > h.score || (score == h.score && mtime > h.mtime); };
-    if (hits_.size() == SEARCH_MAX_HITS && !beats(hits_.back())) return;
+    if (!would_keep(score, mtime, entry)) return;
     auto at = hits_.begin();
-    while (at != hits_.end() && !beats(*at)) ++at;
+    while (at != hits_.end() && !beats(score, mtime, entry, *at)) ++at;
     hits_.insert(at, Hit{score, mtime, entry, via, idx});
     if (hits_.size() > SEARCH_MAX_HITS) hits_.pop_back();
   }
   const std::vector<Hit>& hits() const { return hits_; }
 
  private:
+  static bool beats(std::int32_t score, std::uint64_t mtime, std::size_t entry, const Hit& h) {
+    if (score != h.score) return score > h.score;
+    return mtime != h.mtime ? mtime > h.mtime : entry < h.entry;
+  }
   std::vector<Hit> hits_;
 };
 
-// Which folders' names match well enough (60 or more) to make folder hits: judged for every
-// folder in one pass over their records, where the masks lie side by side.
-std::vector<bool> matching_folders(const FileIndex& index, const MaskedQuery& query) {
-  std::vector<bool> out(index.dir_count());
-  std::vector<std::uint32_t> idx;
-  for (FileIndex::DirId d = 0; d < index.dir_count(); ++d) {
-    // An empty name has an empty mask. A scattered match scores 40, never enough.
-    if (!query.may_match(index.dir_mask(d))) continue;
-    const auto score = score_into(query.query, index.dir_fold(d), idx, Rules{true, true, false});
-    out[d] = score && *score >= FOLDER_MIN_MATCH;
+// Whether each folder's name matches well enough (60 or more) to make folder hits, all judged
+// the first time one is asked.
+class FolderMatches {
+ public:
+  FolderMatches(const FileIndex& index, const MaskedQuery& query) : index_(index), query_(query) {}
+
+  bool any() {
+    judge();
+    return any_;
   }
-  return out;
+  bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
+
+ private:
+  void judge() {
+    if (judged_) return;
+    judged_ = true;
+    matching_.assign(index_.dir_count(), false);
+    std::vector<std::uint32_t> idx;
+    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+      // An empty name holds no character. A scattered match scores 40, never enough.
+      const NameMasks& masks = index_.dir_masks(d);
+      if (!query_.may_match(masks.chars)) continue;
+      Rules rules = query_.rules(masks);
+      rules.scattered = false;
+      if (!rules.direct && !rules.initials) continue;
+      const auto score = score_into(query_.query, index_.dir_fold(d), idx, rules);
+      matching_[d] = score && *score >= FOLDER_MIN_MATCH;
+      any_ |= matching_[d];
+    }
+  }
+
+  const FileIndex& index_;
+  const MaskedQuery& query_;
+  bool judged_ = false, any_ = false;
+  std::vector<bool> matching_;
+};
+
+// Finds a word in the buffer of all folded names. Where one of its bytes is rare there, the
+// search stops only at that byte (memchr) and compares the rest; else it is memmem's, which
+// sets itself up at every call and reads the buffer more slowly.
+class WordFinder {
+ public:
+  WordFinder(const FileIndex& index, std::string_view word) : folds_(index.folds()), word_(word) {
+    for (std::size_t k = 1; k < word.size(); ++k)
+      if (index.byte_count(byte(k)) < index.byte_count(byte(rare_))) rare_ = k;
+    // About where memchr's stops cost more than memmem's reading, which is slower for shorter
+    // words: the rare byte may make up 2.5 % of the buffer for a word of two bytes, 0.5 % from six.
+    static constexpr std::size_t kPerMille[] = {0, 0, 25, 18, 11, 11, 5};
+    use_rare_ = word.size() > 1 && std::size_t{1000} * index.byte_count(byte(rare_)) <
+                                        folds_.size() * kPerMille[std::min<std::size_t>(word.size(), 6)];
+  }
+
+  // The first place at or after `from` where the word starts, or npos.
+  std::size_t find(std::size_t from) const {
+    if (!use_rare_) {
+      const void* hit = from < folds_.size() ? memmem(folds_.data() + from, folds_.size() - from, word_.data(), word_.size()) : nullptr;
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - folds_.data()) : std::string_view::npos;
+    }
+    for (std::size_t pos = from + rare_; pos < folds_.size();) {
+      const void* stop = memchr(folds_.data() + pos, word_[rare_], folds_.size() - pos);
+      if (!stop) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(stop) - folds_.data());
+      const std::size_t start = at - rare_;
+      if (folds_.compare(start, word_.size(), word_) == 0) return start;
+      pos = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  unsigned char byte(std::size_t k) const { return static_cast<unsigned char>(word_[k]); }
+
+  std::string_view folds_, word_;
+  std::size_t rare_ = 0;
+  bool use_rare_ = false;
+};
+
+bool is_recent(std::uint64_t mtime, std::uint64_t now) {
+  return (mtime > now ? 0 : now - mtime) < SEARCH_RECENT_SECS;
 }
+
+// One search over one index. Every entry's hit is decided by the first rule that succeeds on
+// it: its name, a related word, its folder's name. The entries are taken in passes that yield
+// the better hits first: for a query of one word, a pass that streams through all folded names
+// for its direct hits; then the entries whose masks allow a name rule, then a related word,
+// then those of a matching folder, each pass taking applications first, then new entries, then
+// the rest. Once eight hits are kept, an entry whose score is bounded below them (by its kind,
+// then its age and masks, before its name is read) is passed over, and a group or pass whose
+// best score could not be kept is left out.
+class Search {
+ public:
+  Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
+      : index_(index), query_(std::move(tokens)), folders_(index, query_), now_(now) {
+    for (auto& alt : search_alternatives(query_.query.tokens)) {
+      alternatives_.emplace_back(std::move(alt));
+      alternatives_chars_ &= alternatives_.back().chars();
+    }
+  }
+
+  std::vector<RankedHit> run() {
+    // A query of several words is left to the masks: its words' characters and pairs are
+    // seldom all in one name, while a pass for one of them reads every name that holds it.
+    direct_done_ = query_.query.tokens.size() == 1;
+    if (direct_done_) direct_pass(query_.query.tokens.front());
+    // Past the direct pass, the name rules give at most 60; none is left for one character
+    // (any rule needs it in the name, a direct hit).
+    const std::int32_t best_name = direct_done_ ? 60 : 110;
+    if (query_.query.joined.size() > 1)
+      each_candidate(
+          query_.chars(), best_name, best_name + 35,
+          [&](std::size_t e) { return best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
+          [&](std::size_t e) { by_name(e, name_rules(e)); });
+    if (!alternatives_.empty())
+      each_candidate(
+          alternatives_chars_, RELATED_SCORE, RELATED_SCORE + 15,
+          [&](std::size_t e) {
+            return best_.may_keep(RELATED_SCORE + app_bonus(index_.kind(e), false) + 3) && may_be_related(e) &&
+                   !name_may_match(e);
+          },
+          [&](std::size_t e) { by_related(e); });
+    // Applications have no folder.
+    if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
+      each_candidate(
+          0, FOLDER_SCORE, -1,
+          [&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
+          [&](std::size_t e) { by_folder(e); });
+    return best_.hits();
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // visit(e) for every entry whose characters hold `chars` and for which the cheap test(e)
+  // holds, in three groups that rank best first: the applications (whose scores reach
+  // `app_most` + 3), the other entries changed recently (`most` + 3), then the rest (`most`).
+  // A group is left out whole when its best could not be kept.
+  template <class Test, class Visit>
+  void each_candidate(std::uint64_t chars, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
+    auto holds = [&](std::size_t e) { return (index_.mask(e) & chars) == chars && test(e); };
+    if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), visit);
+    find_recent();
+    if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), visit);
+    if (!best_.may_keep(most)) return;
+    std::size_t next = 0;
+    in_batches(
+        [&]() -> std::size_t {
+          while (next < index_.size()) {
+            const std::size_t e = next++;
+            if ((index_.mask(e) & chars) == chars && index_.kind(e) != EntryKind::app && !is_recent_entry(e) && test(e))
+              return e;
+          }
+          return kNone;
+        },
+        visit);
+  }
+
+  template <class Holds>
+  static auto list_source(const std::vector<std::uint32_t>& list, Holds& holds) {
+    return [&list, &holds, k = std::size_t{0}]() mutable -> std::size_t {
+      while (k < list.size())
+        if (const std::size_t e = list[k++]; holds(e)) return e;
+      return kNone;
+    };
+  }
+
+  // visit(e) for each entry next() yields, until kNone. They go in batches: what visiting reads
+  // is asked for one batch ahead (the name, whose place is read then, half a batch), so that the
+  // memory's delays overlap.
+  template <class Next, class Visit>
+  void in_batches(Next next, Visit visit) const {
+    constexpr std::size_t kBatch = 16;
+    std::size_t batches[2][kBatch], counts[2] = {0, 0};
+    auto gather = [&](int b) {
+      counts[b] = 0;
+      for (std::size_t e; counts[b] < kBatch && (e = next()) != kNone;) index_.prefetch(e), batches[b][counts[b]++] = e;
+    };
+    gather(0);
+    for (int b = 0; counts[b] > 0; b ^= 1) {
+      for (std::size_t k = 0; k < counts[b]; ++k) index_.prefetch_name(batches[b][k]);
+      gather(b ^ 1);
+      for (std::size_t k = 0; k < counts[b]; ++k) visit(batches[b][k]);
+    }
+  }
+
+  // The entries other than applications that count as new now: the first ones newest first.
+  void find_recent() {
+    if (recent_found_) return;
+    recent_found_ = true;
+    const auto& newest = index_.newest_first();
+    const auto end = std::partition_point(newest.begin(), newest.end(),
+                                          [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
+    recent_.assign(newest.begin(), end);
+    recent_bits_.assign((index_.size() + 63) / 64, 0);
+    for (const std::uint32_t e : recent_) recent_bits_[e / 64] |= 1ull << (e % 64);
+  }
+  bool is_recent_entry(std::size_t e) const { return (recent_bits_[e / 64] >> (e % 64)) & 1; }
+
+  bool decided(std::size_t e) const { return direct_done_ && ((decided_[e / 64] >> (e % 64)) & 1); }
+
+  // The name rules that entry e's masks allow (its characters hold the query's), past the direct
+  // pass: that pass has decided every direct hit.
+  Rules name_rules(std::size_t e) const {
+    Rules rules = query_.rules(index_.masks(e));
+    rules.direct &= !direct_done_;
+    return rules;
+  }
+  // Whether a name rule past the direct pass may apply to entry e, its masks read only when
+  // they can tell.
+  bool name_may_apply(std::size_t e) const {
+    if (decided(e) || !query_.may_match(index_.mask(e))) return false;
+    return (direct_done_ && query_.scattered_on_any()) || any(name_rules(e));
+  }
+  bool name_may_match(std::size_t e) const { return decided(e) || name_may_apply(e); }
+  bool may_be_related(std::size_t e) const {
+    const std::uint64_t chars = index_.mask(e);
+    for (const auto& alt : alternatives_)
+      if (alt.may_match(chars) && any(alt.rules(index_.masks(e)))) return true;
+    return false;
+  }
+
+  // The entries holding the one word, in one pass over the buffer of all folded names (moving
+  // to the next name after each hit): each is a direct hit, its score read off the place found.
+  void direct_pass(std::string_view word) {
+    decided_.assign((index_.size() + 63) / 64, 0);
+    const WordFinder finder(index_, word);
+    std::size_t pos = 0, e = 0;
+    for (std::size_t at; (at = finder.find(pos)) != std::string_view::npos;) {
+      e = entry_at(at, e);
+      const std::size_t next = index_.fold_start(e + 1);
+      // A word holding a NUL could run across two names; such a hit is none.
+      if (at + word.size() >= next) {
+        pos = at + 1;
+        continue;
+      }
+      pos = next;
+      decided_[e / 64] |= 1ull << (e % 64);
+      // In an ASCII name the place in bytes is the place in characters: 110 - place bounds the
+      // score without counting them.
+      const EntryKind kind = index_.kind(e);
+      const std::size_t first_byte = at - index_.fold_start(e);
+      const std::int32_t place = index_.ascii(e) ? static_cast<std::int32_t>(std::min<std::size_t>(first_byte, 60)) : 0;
+      if (!best_.may_keep(110 - place + app_bonus(kind, first_byte == 0) + 3)) continue;
+      const std::string_view name = index_.name_fold(e);
+      const std::int32_t score = direct_score(name, first_byte);
+      if (!may_score(e, score + app_bonus(kind, first_byte == 0))) continue;
+      score_into(query_.query, name, idx_, Rules{true, false, false});
+      keep(e, score, HitVia::name);
+    }
+  }
+
+  // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
+  // strides that double, then halve: hits of a rare word lie far apart.
+  std::size_t entry_at(std::size_t at, std::size_t from) const {
+    std::size_t low = from, step = 1;
+    while (low + step < index_.size() && index_.fold_start(low + step) <= at) low += step, step *= 2;
+    for (; step > 0; step /= 2)
+      if (low + step < index_.size() && index_.fold_start(low + step) <= at) low += step;
+    return low;
+  }
+
+  // Whether entry e could be kept with at most `score` before the recency bonus. Whether an
+  // entry other than an application is new is known without its mtime, which is read only for
+  // a hit (keep).
+  bool may_score(std::size_t e, std::int32_t score) {
+    if (!best_.may_keep(score + 3)) return false;
+    if (!best_.full() || index_.kind(e) == EntryKind::app) return true;
+    find_recent();
+    return best_.may_keep(score + (is_recent_entry(e) ? 3 : 0));
+  }
+
+  // The most the name rules allowed by their masks could give entry e, before the recency bonus.
+  std::int32_t name_most(std::size_t e, Rules rules) const {
+    return (rules.direct ? 110 : rules.initials ? 60 : 40) + app_bonus(index_.kind(e), true);
+  }
+  // Whether entry e is worth its name: a name rule may apply and give it enough to be kept. The
+  // related words and the folder can only give less than any name rule.
+  bool worth_naming(std::size_t e) {
+    if (!name_may_apply(e)) return false;
+    return !best_.full() || may_score(e, name_most(e, name_rules(e)));
+  }
+
+  void by_name(std::size_t e, Rules rules) {
+    if (!may_score(e, name_most(e, rules))) return;
+    if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
+    related_or_folder(e, index_.kind(e));
+  }
+
+  void by_related(std::size_t e) { related_or_folder(e, index_.kind(e)); }
+
+  // An entry in a folder whose name matches.
+  void by_folder(std::size_t e) {
+    if (index_.kind(e) != EntryKind::app) keep(e, FOLDER_SCORE, HitVia::folder);
+  }
+
+  void related_or_folder(std::size_t e, EntryKind kind) {
+    const std::uint64_t chars = index_.mask(e);
+    if (best_.may_keep(RELATED_SCORE + app_bonus(kind, false) + 3))
+      for (const auto& alt : alternatives_) {
+        if (!alt.may_match(chars)) continue;
+        const Rules rules = alt.rules(index_.masks(e));
+        if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
+          return keep(e, RELATED_SCORE, HitVia::related);
+      }
+    if (kind != EntryKind::app && best_.may_keep(FOLDER_SCORE + 3) && folders_.any() && folders_.matches(index_.dir(e)))
+      keep(e, FOLDER_SCORE, HitVia::folder);
+  }
+
+  void keep(std::size_t e, std::int32_t score, HitVia via) {
+    if (via != HitVia::name) idx_.clear();
+    const EntryKind kind = index_.kind(e);
+    if (!may_score(e, score + app_bonus(kind, !idx_.empty() && idx_.front() == 0))) return;
+    const std::uint64_t mtime = index_.mtime(e);
+    best_.offer(score + hit_bonus(kind, idx_, mtime, now_), mtime, e, via, idx_);
+  }
+
+  const FileIndex& index_;
+  const MaskedQuery query_;
+  std::vector<MaskedQuery> alternatives_;
+  std::uint64_t alternatives_chars_ = ~0ull;  // the characters every alternative holds
+  FolderMatches folders_;
+  const std::uint64_t now_;
+  BestHits best_;
+  std::vector<std::uint32_t> idx_;
+  bool direct_done_ = false;
+  // One bit per entry the direct pass has decided, a direct hit.
+  std::vector<std::uint64_t> decided_;
+  bool recent_found_ = false;
+  std::vector<std::uint32_t> recent_;      // the entries (not applications) that count as new
+  std::vector<std::uint64_t> recent_bits_;  // the same, one bit per entry
+};
 
 std::string_view parent_text(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -106,22 +436,21 @@ std::string_view parent_text(std::string_view path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-bool is_slash(char c) { return c == '/' || c == '\\'; }
-
+// The parent folder's components joined by " › ", those of the home folder left out. Only "/"
+// separates components here; a backslash is a character of a name.
 std::string hit_location(std::string_view path, EntryKind kind, std::string_view home) {
   if (kind == EntryKind::app) return "Application";
   std::string_view parent = parent_text(path);
   // Cut the home folder only where a whole component ends, so /home/ann2 stays as it is for
   // the home /home/ann.
   if (!home.empty() && parent.starts_with(home) &&
-      (parent.size() == home.size() || is_slash(home.back()) || is_slash(parent[home.size()]))) {
+      (parent.size() == home.size() || home.back() == '/' || parent[home.size()] == '/'))
     parent.remove_prefix(home.size());
-    while (!parent.empty() && is_slash(parent.front())) parent.remove_prefix(1);
-  }
   std::string out;
-  for (char c : parent) {
-    if (is_slash(c)) out += " \u203A ";
-    else out.push_back(c);
+  for (std::size_t i = 0; i < parent.size();) {
+    const std::size_t end = std::min(parent.find('/', i), parent.size());
+    if (end > i) out.append(out.empty() ? "" : " \u203A ").append(parent.substr(i, end - i));
+    i = end + 1;
   }
   return out;
 }
@@ -141,19 +470,20 @@ std::vector<std::vector<std::string>> search_alternatives(const std::vector<std:
   return {};
 }
 
+std::int32_t app_bonus(EntryKind kind, bool first_at_start) {
+  return kind != EntryKind::app ? 0 : first_at_start ? 35 : 15;
+}
+
 std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now) {
-  std::int32_t bonus = 0;
-  if (kind == EntryKind::app) bonus += !idx.empty() && idx.front() == 0 ? 35 : 15;
-  const std::uint64_t age = mtime > now ? 0 : now - mtime;
-  if (age < SEARCH_RECENT_SECS) bonus += 3;
-  return bonus;
+  return app_bonus(kind, !idx.empty() && idx.front() == 0) + (is_recent(mtime, now) ? 3 : 0);
 }
 
 SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,
                    HitVia via, std::string_view query, std::string_view home) {
-  SearchHit hit{std::string(index.name(entry)), index.path(entry), "", index.kind(entry), score, std::move(idx),
+  const std::string path = index.path(entry);
+  SearchHit hit{std::string(index.name(entry)), path_text(path), "", index.kind(entry), score, std::move(idx),
                 std::nullopt, index.mtime(entry)};
-  hit.location = hit_location(hit.path, hit.kind, home);
+  hit.location = hit_location(lossy_text(path), hit.kind, home);
   if (via == HitVia::related) hit.related = "lié à « " + trim_unicode_space(query) + " »";
   if (via == HitVia::folder) hit.related = "dans « " + std::string(index.folder(entry)) + " »";
   return hit;
@@ -163,38 +493,9 @@ std::vector<SearchHit> search_index(const FileIndex& index, std::string_view que
                                     std::string_view home) {
   auto tokens = query_tokens(query);
   if (tokens.empty()) return {};
-  std::vector<MaskedQuery> alternatives;
-  for (auto& alt : search_alternatives(tokens)) alternatives.emplace_back(std::move(alt));
-  const MaskedQuery q(std::move(tokens));
-  const bool scattered_possible = q.query.joined.size() > 3;
-
-  // Only entries holding the first token can match directly; the others can match by their
-  // initials or scattered letters only when their masks hold every letter of the query.
-  const std::vector<std::uint32_t> holding = entries_holding(index, q.query.tokens.front());
-  const std::vector<bool> folder_matches = matching_folders(index, q);
-  BestHits best;
-  std::vector<std::uint32_t> idx;
-  std::size_t next_holding = 0;
-  for (std::size_t e = 0; e < index.size(); ++e) {
-    const bool holds = next_holding < holding.size() && holding[next_holding] == e;
-    next_holding += holds;
-    const std::uint64_t mask = index.mask(e);
-    std::optional<std::int32_t> score;
-    HitVia via = HitVia::name;
-    const Rules rules{holds, q.may_match(index.initials_mask(e)), scattered_possible && q.may_match(mask)};
-    if (rules.direct || rules.initials || rules.scattered) score = score_into(q.query, index.name_fold(e), idx, rules);
-    for (std::size_t a = 0; !score && a < alternatives.size(); ++a)
-      if (alternatives[a].may_match(mask) && score_into(alternatives[a].query, index.name_fold(e), idx))
-        score = RELATED_SCORE, via = HitVia::related, idx.clear();
-    if (!score && index.kind(e) != EntryKind::app && folder_matches[index.dir(e)])
-      score = FOLDER_SCORE, via = HitVia::folder, idx.clear();
-    if (!score) continue;
-    const std::uint64_t mtime = index.mtime(e);
-    best.offer(*score + hit_bonus(index.kind(e), idx, mtime, now), mtime, e, via, idx);
-  }
-
   std::vector<SearchHit> out;
-  for (const auto& h : best.hits()) out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
+  for (const auto& h : Search(index, std::move(tokens), now).run())
+    out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
   return out;
 }
 

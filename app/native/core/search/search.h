@@ -21,7 +21,7 @@ inline constexpr std::uint64_t SEARCH_RECENT_SECS = 2'592'000;
 
 struct SearchHit {
   std::string name;
-  std::string path;
+  std::string path;  // as the page names it: path_text of the entry's bytes
   std::string location;
   EntryKind kind = EntryKind::file;
   std::int32_t score = 0;
@@ -52,6 +52,8 @@ struct RankedHit {
   HitVia via;
   std::vector<std::uint32_t> idx;
 };
+// The application bonus, given whether the first highlighted position is 0.
+std::int32_t app_bonus(EntryKind kind, bool first_at_start);
 // The application and recency bonuses.
 std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now);
 SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,

@@ -1,6 +1,9 @@
 #include "platform/linux/gio_opener.h"
 
 #include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <memory>
@@ -56,6 +59,10 @@ Result<bool> GioOpener::reveal(const std::string& path) {
   std::error_code failed;
   std::filesystem::path absolute = std::filesystem::absolute(path, failed);
   if (failed) return Error{failed.message()};
+  // Neither the file manager nor the parent folder is asked about an item that is not there.
+  // A dangling link is there: it is shown, not followed.
+  struct stat st;
+  if (lstat(absolute.c_str(), &st) != 0) return Error{std::error_code(errno, std::system_category()).message()};
   GError* error = nullptr;
   const GText uri(g_filename_to_uri(absolute.c_str(), nullptr, &error));
   if (!uri) return take_error(error);

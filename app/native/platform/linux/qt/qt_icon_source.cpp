@@ -1,20 +1,28 @@
 #include "platform/linux/qt/qt_icon_source.h"
 
+#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QTextStream>
 #include <QThread>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
+
+#include "icons/icon_data_url.h"
+#include "search/path_text.h"
 
 namespace oskelt {
 
@@ -24,36 +32,35 @@ constexpr int kSize = 64;
 constexpr auto kGuiWait = std::chrono::seconds(5);
 constexpr std::string_view kAppsFolder = "shell:AppsFolder\\";
 
-QIcon app_icon(const std::string& id) {
-  GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
-  if (!info) return {};
-  QIcon out;
-  GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
-  if (icon && G_IS_THEMED_ICON(icon)) {
-    for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name && out.isNull(); ++name)
-      out = QIcon::fromTheme(QString::fromUtf8(*name));
-  } else if (icon && G_IS_FILE_ICON(icon)) {
-    if (char* file = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
-      if (QFileInfo::exists(QString::fromUtf8(file))) out = QIcon(QString::fromUtf8(file));
-      g_free(file);
+// The themes a name is looked up in, in order: the one the desktop names, those the default
+// theme inherits, Adwaita. Without a desktop Qt settles on hicolor, which has no file icons;
+// Qt itself looks in each theme's parents and in hicolor.
+QStringList theme_chain() {
+  QStringList chain;
+  const QString desktop = QIcon::themeName();
+  if (!desktop.isEmpty() && desktop != "hicolor") chain << desktop;
+  for (const QString& dir : QIcon::themeSearchPaths()) {
+    QFile index(dir + "/default/index.theme");
+    if (!index.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    QTextStream in(&index);
+    bool in_theme_group = false;
+    for (QString line; in.readLineInto(&line);) {
+      line = line.trimmed();
+      if (line.startsWith('[')) in_theme_group = line == "[Icon Theme]";
+      else if (in_theme_group && line.startsWith("Inherits="))
+        for (const QString& parent : line.mid(9).split(',', Qt::SkipEmptyParts)) chain << parent.trimmed();
     }
+    break;  // the first index of a theme is the one that counts
   }
-  g_object_unref(info);
-  return out;
+  chain << "Adwaita";
+  chain.removeAll("hicolor");
+  chain.removeDuplicates();
+  return chain;
 }
 
-QIcon path_icon(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {};
-  const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
-  QIcon icon = QIcon::fromTheme(mime.iconName());
-  return icon.isNull() ? QIcon::fromTheme(mime.genericIconName()) : icon;
-}
-
-// On the GUI thread only.
-std::optional<IconBitmap> render(const std::string& path) {
-  const QIcon icon = path.starts_with(kAppsFolder) ? app_icon(path.substr(kAppsFolder.size()))
-                                                   : path_icon(QString::fromStdString(path));
+// The icon painted on a transparent 64 x 64 image; nothing when it painted nothing (a file that
+// is not a picture, a picture with nothing in it).
+std::optional<IconBitmap> paint(const QIcon& icon) {
   if (icon.isNull()) return std::nullopt;
   QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -63,7 +70,85 @@ std::optional<IconBitmap> render(const std::string& path) {
   }
   IconBitmap out{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
   for (int y = 0; y < kSize; ++y) std::memcpy(out.bgra.data() + y * kSize * 4, image.constScanLine(y), kSize * 4);
+  if (paints_nothing(out.bgra)) return std::nullopt;
   return out;
+}
+
+// While alive, Qt's icon loader looks in one theme. Icons found through it are painted before
+// it ends: a theme icon is resolved again once the theme changes.
+class ThemeScope {
+ public:
+  explicit ThemeScope(const QString& theme) : saved_(QIcon::themeName()) { QIcon::setThemeName(theme); }
+  ~ThemeScope() { QIcon::setThemeName(saved_); }
+  ThemeScope(const ThemeScope&) = delete;
+
+ private:
+  QString saved_;
+};
+
+// The first of the names, most specific first, that some theme of the chain paints.
+std::optional<IconBitmap> themed(const QStringList& names) {
+  const QStringList themes = theme_chain();
+  for (const QString& name : names) {
+    if (name.isEmpty()) continue;
+    for (const QString& theme : themes) {
+      const ThemeScope scope(theme);
+      if (auto bitmap = paint(QIcon::fromTheme(name))) return bitmap;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<IconBitmap> app_icon(const std::string& id) {
+  GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+  if (!info) return std::nullopt;
+  std::optional<IconBitmap> out;
+  GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
+  if (icon && G_IS_THEMED_ICON(icon)) {
+    QStringList names;
+    for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name; ++name)
+      names << QString::fromUtf8(*name);
+    out = themed(names);
+  } else if (icon && G_IS_FILE_ICON(icon)) {
+    if (char* file = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
+      if (access(file, R_OK) == 0) out = paint(QIcon(QFile::decodeName(file)));
+      g_free(file);
+    }
+  }
+  g_object_unref(info);
+  return out;
+}
+
+// The type of the file at `path` (bytes, which Qt's file names cannot always carry): by its
+// name, and by its first bytes when it is a regular file that can be read.
+QMimeType mime_type(const std::string& path, const struct stat& st) {
+  const QMimeDatabase db;
+  if (S_ISDIR(st.st_mode)) return db.mimeTypeForName("inode/directory");
+  const std::size_t slash = path.rfind('/');
+  const QString name = QString::fromStdString(lossy_text(slash == std::string::npos ? path : path.substr(slash + 1)));
+  if (S_ISREG(st.st_mode)) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+      return db.mimeTypeForFileNameAndData(name, &file);
+    if (fd >= 0) close(fd);
+  }
+  return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
+std::optional<IconBitmap> path_icon(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  const QMimeType mime = mime_type(path, st);
+  const QString generic = S_ISDIR(st.st_mode)                 ? "folder"
+                          : mime.inherits("text/plain") ? "text-x-generic"
+                                                              : "application-x-generic";
+  return themed({mime.iconName(), mime.genericIconName(), generic});
+}
+
+// On the GUI thread only.
+std::optional<IconBitmap> render(const std::string& path) {
+  return path.starts_with(kAppsFolder) ? app_icon(path.substr(kAppsFolder.size())) : path_icon(path);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
-// Icons from the desktop's icon theme through Qt: a path by its MIME type (a folder the folder
-// icon), an application path by its desktop entry's Icon. Rendered at 64 x 64 as
-// QImage::Format_ARGB32_Premultiplied, whose bytes on little-endian machines are the
-// premultiplied B,G,R,A the core converts. Qt's icon loader is not thread-safe, so calls from
-// other threads are handed to the GUI thread (at most 5 s; none when it does not answer) and
-// need its event loop running; without a QGuiApplication there are no icons.
+// Icons from the desktop's icon themes through Qt: a path by its MIME type (a folder the folder
+// icon), an application path by its desktop entry's Icon. Each name is looked up in the theme
+// the desktop names, then in those the default theme inherits, then in Adwaita; a file or
+// folder falls back to the generic names (text-x-generic, application-x-generic, folder). An
+// icon that paints nothing is no icon. Rendered at 64 x 64 as QImage::Format_ARGB32_Premultiplied,
+// whose bytes on little-endian machines are the premultiplied B,G,R,A the core converts. Qt's
+// icon loader is not thread-safe, so calls from other threads are handed to the GUI thread (at
+// most 5 s; none when it does not answer) and need its event loop running; without a
+// QGuiApplication there are no icons.
 
 #include "platform/icon_source.h"
 
