@@ -48,9 +48,21 @@ bool has_x11_focus(QWidget& window) {
   return ours;
 }
 
+// The bar's page stays the bar's own: every navigation elsewhere, in any frame, and every new
+// window are refused, so no other origin is ever shown in the bar.
+class BarPage final : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return is_bar_url(url); }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
 }  // namespace
 
 BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) {
+  setPage(new BarPage(this));
   const WindowConfig& w = config.window;
   Qt::WindowFlags flags = Qt::Tool;
   if (!w.decorations) flags |= Qt::FramelessWindowHint;
@@ -77,6 +89,11 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   auto* channel = new QWebChannel(this);
   channel->registerObject("bridge", &bridge);
   page()->setWebChannel(channel);
+  // Only the bar's own page gets the channel's transport, should another document ever come.
+  connect(page(), &QWebEnginePage::urlChanged, this, [this, channel](const QUrl& url) {
+    QWebChannel* wanted = is_bar_url(url) ? channel : nullptr;
+    if (page()->webChannel() != wanted) page()->setWebChannel(wanted);
+  });
   page()->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   connect(page(), &QWebEnginePage::loadStarted, this, [this] { bridge_.page_reset(); });
 

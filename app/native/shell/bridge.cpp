@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "shell/asset_scheme.h"
 #include "util/json.h"
 
 namespace oskelt {
@@ -78,7 +79,10 @@ void PageEvents::emit_event(std::string_view event, const nlohmann::ordered_json
 QString bridge_script(const std::string& invoke_key) {
   QString script = read_resource(":/shell/bridge.js");
   script.replace("__OSKELT_INVOKE_KEY__", QString::fromStdString(invoke_key));
-  return read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
+  // The engine injects the script only into documents whose address matches the header: the
+  // bar's own page, never a document of another origin.
+  const QString header = QString("// ==UserScript==\n// @include %1://%2/*\n// ==/UserScript==\n").arg(kAssetScheme, kAssetHost);
+  return header + read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
 }
 
 }  // namespace oskelt
