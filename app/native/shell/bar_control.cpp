@@ -50,12 +50,16 @@ void quit_app() {
   else std::_Exit(0);
 }
 
-void on_hotkey(Shell& shell, bool pressed) {
-  if (!pressed) return;
+bool on_hotkey(Shell& shell, bool pressed) {
+  if (!pressed) return false;
   BarWindow* window = bar_window(shell);
-  if (!window) return;
-  if (window->isVisible() && window->has_focus()) window->hide();
-  else show_bar(shell, "main");
+  if (!window) return false;
+  if (window->isVisible() && window->has_focus()) {
+    window->hide();
+    return false;
+  }
+  show_bar(shell, "main");
+  return true;
 }
 
 void on_tray_menu_event(Shell& shell, const std::string& id) {
