@@ -1,4 +1,5 @@
-// The keyboard as a user uses it on the bar: holding the hotkey, typing at once after it.
+// The keyboard and the mouse as a user uses them on the bar: holding the hotkey, typing at once
+// after it, zooming.
 'use strict';
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -7,7 +8,7 @@ const { App, until, sleep } = require('./lib/app');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
 
-describe('the keyboard on the bar', () => {
+describe('input on the bar', () => {
   let app;
 
   before(async () => {
@@ -60,6 +61,26 @@ describe('the keyboard on the bar', () => {
       assert.equal(keys.map((e) => e.key).join(''), text, `trial ${trial}`);
       assert.ok(keys.every((e) => e.target === 'q'), `trial ${trial}: ${JSON.stringify(keys)}`);
       await until(async () => (await box()) === text, 5000, `the box of trial ${trial}`);
+    }
+  });
+
+  test('the zoom stays at 1 whatever the user presses', async () => {
+    if (!viewable()) xdotool('key', 'alt+space');
+    await until(async () => viewable(), 5000, 'the bar');
+    const w = app.windowInfo();
+    xdotool('mousemove', String(w.x + 390), String(w.y + 40));
+    const zoom = () => app.eval('[window.devicePixelRatio, window.innerWidth]');
+    assert.deepEqual(await zoom(), [1, 780]);
+    await app.eval(`(() => { window.__wheels = 0; addEventListener('wheel', () => __wheels++); __rec.keys = []; })()`);
+    xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '4', 'keyup', 'ctrl');  // wheel up
+    xdotool('keydown', 'ctrl', 'click', '5', 'keyup', 'ctrl');  // wheel down
+    xdotool('key', 'ctrl+plus', 'ctrl+equal', 'ctrl+KP_Add', 'ctrl+minus', 'ctrl+KP_Subtract', 'ctrl+0');
+    // Once the page has seen them all, a zoom they caused would be under way.
+    await until(() => app.eval('__wheels === 4 && __rec.keys.filter((k) => k.key.length === 1).length === 6'), 5000,
+      'the wheel and the keys in the page');
+    for (let i = 0; i < 6; i++) {
+      assert.deepEqual(await zoom(), [1, 780]);
+      await sleep(50);
     }
   });
 });
