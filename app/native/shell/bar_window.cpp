@@ -103,6 +103,19 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   load(QUrl(QString("oskelt://bar/") + w.start_page));
 }
 
+void BarWindow::place(const BarPosition& physical, LogicalPoint logical) {
+  move(logical.x, logical.y);
+  physical_ = physical;
+}
+
+void BarWindow::move_to_physical_point() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !physical_) return;
+  const std::uint32_t at[] = {static_cast<std::uint32_t>(physical_->x), static_cast<std::uint32_t>(physical_->y)};
+  xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+  xcb_flush(x11->connection());
+}
+
 void BarWindow::set_logical_size(int width, int height) { setFixedSize(width, height); }
 
 void BarWindow::show_and_focus() {
@@ -110,6 +123,7 @@ void BarWindow::show_and_focus() {
     mark_skip_taskbar(*this);
     show();
   }
+  move_to_physical_point();  // after show: a hidden window takes Qt's position when shown
   raise();
   activateWindow();
   setFocus(Qt::ActiveWindowFocusReason);
