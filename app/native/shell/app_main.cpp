@@ -177,6 +177,7 @@ int app_main(int argc, char** argv) {
     std::cerr << setup.error() << std::endl;
     end_process(shell, kExitSetupFailure);
   }
+  shell.bridge->open_commands();
   end_process(shell, shell.app->exec());
 }
 

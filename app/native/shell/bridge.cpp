@@ -37,8 +37,18 @@ void Bridge::invoke(const QString& key, int id, const QString& cmd, const QStrin
         },
         Qt::AutoConnection);
   };
-  if (!dispatcher_.invoke_handler(std::move(message)))
-    emit answered(id, false, "Command " + cmd + " not found");
+  if (commands_open_) dispatch(std::move(message), id);
+  else waiting_calls_.emplace_back(std::move(message), id);
+}
+
+void Bridge::dispatch(InvokeMessage message, int id) {
+  const QString cmd = QString::fromStdString(message.cmd);
+  if (!dispatcher_.invoke_handler(std::move(message))) emit answered(id, false, "Command " + cmd + " not found");
+}
+
+void Bridge::open_commands() {
+  commands_open_ = true;
+  for (auto& [message, id] : std::exchange(waiting_calls_, {})) dispatch(std::move(message), id);
 }
 
 void Bridge::set_size(const QString& key, int id, double width, double height) {

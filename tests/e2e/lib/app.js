@@ -118,14 +118,21 @@ class App {
     this.program = PROGRAM;
   }
 
-  // Connects to the bar's page, installs the recorder and reloads the page so that the
-  // recorder sees every event from the start (the shell holds events until a page is ready).
-  async attach() {
+  // Connects to the bar's page as it is, without loading it again, once it has its bridge.
+  async connect() {
     const target = await until(async () => {
       const list = await getJson(`http://127.0.0.1:${this.port}/json`);
       return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
     }, 20000, 'the page target');
     this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
+    await until(() => this.cdp.eval(`typeof window.oskelt === 'object'`), 20000, 'the bridge in the page');
+    return this;
+  }
+
+  // Connects to the bar's page, installs the recorder and reloads the page so that the
+  // recorder sees every event from the start (the shell holds events until a page is ready).
+  async attach() {
+    await this.connect();
     await this.cdp.send('Page.enable');
     await this.cdp.send('Runtime.enable');
     await this.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
