@@ -116,7 +116,10 @@ void BarWindow::move_to_physical_point() {
   xcb_flush(x11->connection());
 }
 
-void BarWindow::set_logical_size(int width, int height) { setFixedSize(width, height); }
+void BarWindow::set_logical_size(int width, int height) {
+  setFixedSize(width, height);
+  if (isVisible()) move_to_physical_point();  // Qt sends its own position along with the size
+}
 
 void BarWindow::show_and_focus() {
   if (!isVisible()) {
