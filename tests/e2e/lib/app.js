@@ -10,7 +10,9 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
-const PROGRAM = process.env.OSKELT_PROGRAM || path.join(ROOT, 'build/app/native/shell/oskelt');
+// The build under test: build/, or the sanitizer build that scripts/test names.
+const BUILD = process.env.OSKELT_BUILD || path.join(ROOT, 'build');
+const PROGRAM = path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
