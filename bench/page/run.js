@@ -2,9 +2,10 @@
 // Keystroke-to-redraw time of the bar's page in Chromium with a large store:
 // 500 notes, 2,000 checklist entries and 8 file hits on every text.
 // Prints the median and 95th percentile per case. Not a test: it asserts nothing.
-// Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages)
+// Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
+// of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
 'use strict';
-const { serve, launchBrowser } = require('../../tests/ui/harness');
+const { serve, launchBrowser, exposePage } = require('../../tests/ui/harness');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -52,6 +53,7 @@ const stats = (xs) => {
     { items: makeStore(), settingsView, status: { state: 'ok', message: '', last_ok: 1, pending: 0 }, hold: ['search_files', 'file_icon'] });
   await page.addInitScript({ content: bridge });
   await page.goto('http://127.0.0.1:' + server.address().port + '/index.html');
+  await exposePage(page);
   await page.evaluate(() => __bridge.emit('bar-show', 'main'));
   await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000);
 

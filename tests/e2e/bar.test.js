@@ -7,7 +7,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { App, ROOT, until, sleep } = require('./lib/app');
+const { App, BUILD, ROOT, until, sleep } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -70,10 +70,13 @@ describe('the bar program', () => {
   test('the page files are served byte for byte from the executable', async () => {
     const { frameTree } = await a.cdp.send('Page.getResourceTree');
     const frameId = frameTree.frame.id;
-    for (const name of ['index.html', 'app.js', 'style.css']) {
+    // app.js is the bundle of the page's modules that the build made.
+    const files = { 'index.html': path.join(ROOT, 'app/ui/index.html'), 'app.js': path.join(BUILD, 'app/ui/app.js'),
+      'style.css': path.join(ROOT, 'app/ui/style.css') };
+    for (const [name, file] of Object.entries(files)) {
       const { content, base64Encoded } = await a.cdp.send('Page.getResourceContent', { frameId, url: `oskelt://bar/${name}` });
       const served = base64Encoded ? Buffer.from(content, 'base64') : Buffer.from(content, 'utf8');
-      assert.ok(served.equals(fs.readFileSync(path.join(ROOT, 'app/ui', name))), name);
+      assert.ok(served.equals(fs.readFileSync(file)), name);
     }
     const types = await a.eval(`performance.getEntriesByType('resource').map((e) => e.name)`);
     assert.ok(types.every((u) => u.startsWith('oskelt://bar/')), types.join());

@@ -1,5 +1,6 @@
-// Shared set-up of the page tests: serves the real page files from 127.0.0.1,
-// drives Debian's Chromium and opens the page on a test bridge.
+// Shared set-up of the page tests: serves the real page files from 127.0.0.1 (the script is
+// the bundle the build embeds in the program), drives Debian's Chromium and opens the page on a
+// test bridge.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -7,20 +8,28 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { fixture, NOW } = require('./fixtures');
 
-const UI_DIR = path.resolve(__dirname, '../../app/ui');
+const ROOT = path.resolve(__dirname, '../..');
+const UI_DIR = path.join(ROOT, 'app/ui');
+const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
+const BUNDLE = path.join(BUILD, 'app/ui/app.js');
 const BRIDGE = fs.readFileSync(path.join(__dirname, 'bridge.js'), 'utf8');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-const FILES = new Set(['/index.html', '/app.js', '/style.css']);
+const FILES = {
+  '/index.html': path.join(UI_DIR, 'index.html'),
+  '/app.js': BUNDLE,
+  '/style.css': path.join(UI_DIR, 'style.css'),
+};
 
 function serve() {
+  if (!fs.existsSync(BUNDLE)) throw new Error(`the page bundle ${BUNDLE} is missing: build first`);
   const server = http.createServer((req, res) => {
     const name = new URL(req.url, 'http://x').pathname;
-    if (!FILES.has(name)) {
+    if (!Object.hasOwn(FILES, name)) {
       res.writeHead(404).end();
       return;
     }
     res.writeHead(200, { 'content-type': TYPES[path.extname(name)] + '; charset=utf-8' });
-    res.end(fs.readFileSync(path.join(UI_DIR, name)));
+    res.end(fs.readFileSync(FILES[name]));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -32,6 +41,9 @@ function launchBrowser() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
 }
+
+// The page's functions and its state S as globals of the page, so that tests call them by name.
+const exposePage = (page) => page.evaluate(() => Object.assign(window, window.oskeltPage));
 
 // One browser and one server per test file; every test opens its own context.
 function setup(t) {
@@ -69,6 +81,7 @@ function setup(t) {
     }, { fixture: options.fixture || {}, storage: options.storage });
     await page.addInitScript({ content: BRIDGE });
     await page.goto(env.url);
+    await exposePage(page);
     await page.evaluate(() => 0); // let the start-up's promise chain finish
     page.errors = errors;
     page.close = () => context.close();
@@ -100,4 +113,4 @@ const ui = {
   view: (page) => page.evaluate(() => S.view),
 };
 
-module.exports = { setup, settle, ui, serve, launchBrowser };
+module.exports = { setup, settle, ui, serve, launchBrowser, exposePage, BUILD };

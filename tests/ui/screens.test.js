@@ -1,15 +1,15 @@
-// Pictures of the main view with sample data, for review (written under build/ui).
+// Pictures of the main view with sample data, for review (written under the build folder's ui/).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup } = require('./harness');
+const { setup, BUILD } = require('./harness');
 const { fixture, settingsView, note, entry, hit } = require('./fixtures');
 
 const env = setup(test);
 const NOW = Date.parse('2025-03-10T10:00:00+01:00');
-const OUT = path.resolve(__dirname, '../../build/ui');
+const OUT = path.join(BUILD, 'ui');
 
 const sample = (mode) => fixture({
   settingsView: settingsView({ theme: { mode, accent: '#F2A65A', base: mode, round: true } }),

@@ -11,7 +11,7 @@ const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
 // The build under test: build/, or the sanitizer build that scripts/test names.
-const BUILD = process.env.OSKELT_BUILD || path.join(ROOT, 'build');
+const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
 const PROGRAM = path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -202,4 +202,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT };
+module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };

@@ -1,0 +1,93 @@
+// Notes and checklist entries as the page stores them: names, lookups, counts, the note as
+// plain text, themes, and writing new notes and entries.
+import { loadItems, putItem, S } from './state.js';
+import { str } from './text.js';
+
+// The query box's placeholder while a note or the create view is shown.
+export const NOTE_PLACEHOLDER = 'Chercher une autre note, un fichier…';
+
+export const noteKind = (note) => note.data.kind || 'list';
+export const noteTitle = (note) => str(note.data.title) || 'Sans titre';
+export const isPinned = (note) => note.data.pinned === true;
+const kindWord = (note) => (noteKind(note) === 'text' ? 'Texte' : 'Liste');
+
+export function noteLabel(note) {
+  const theme = str(note.data.theme);
+  return theme ? theme + ' › ' + noteTitle(note) : noteTitle(note);
+}
+
+// Lookups rebuilt only when a new list of notes or entries was loaded.
+let noteIndex = { notes: null, entries: null, byId: new Map(), entriesBy: new Map() };
+function indexed() {
+  if (noteIndex.notes === S.notes && noteIndex.entries === S.entries) return noteIndex;
+  const byId = new Map(S.notes.map((n) => [n.id, n]));
+  const entriesBy = new Map();
+  for (const e of S.entries) {
+    const list = entriesBy.get(e.data.note);
+    if (list) list.push(e);
+    else entriesBy.set(e.data.note, [e]);
+  }
+  const created = (e) => Number(e.data.created_at) || 0;
+  for (const list of entriesBy.values()) list.sort((a, b) => created(b) - created(a));
+  noteIndex = { notes: S.notes, entries: S.entries, byId, entriesBy };
+  return noteIndex;
+}
+
+export const noteById = (id) => indexed().byId.get(id);
+export const entriesOf = (id) => indexed().entriesBy.get(id) || [];
+
+export function noteInfo(note) {
+  if (noteKind(note) === 'text') return (str(note.data.body).match(/\S+/g) || []).length + ' mots';
+  const list = entriesOf(note.id);
+  return list.filter((e) => e.data.done === true).length + '/' + list.length + ' cochés';
+}
+
+export function noteText(note) {
+  const head = noteTitle(note) + '\n\n';
+  if (noteKind(note) === 'text') return head + str(note.data.body);
+  const lines = [...entriesOf(note.id)].reverse().map((e) => (e.data.done === true ? '☑ ' : '☐ ') + str(e.data.text));
+  return head + lines.join('\n');
+}
+
+export function NOTE_THEMES() {
+  const themes = new Set(['Projets', 'Perso', 'Boulot']);
+  for (const n of S.notes) themes.add(str(n.data.theme) || 'Général');
+  return [...themes];
+}
+
+export async function createNote(title, theme, kind) {
+  const data = {
+    theme: theme || 'Général', title: title || 'Sans titre', kind: kind || 'list',
+    body: '', pinned: false, touched: Date.now(),
+  };
+  const note = await putItem('note', data);
+  await loadItems();
+  return note;
+}
+
+export async function addEntry(note, text) {
+  if (noteKind(note) === 'text') {
+    const body = str(note.data.body).replace(/\s+$/, '');
+    await putItem('note', { ...note.data, body: body ? body + '\n' + text : text, touched: Date.now() }, note.id);
+  } else {
+    await putItem('entry', { note: note.id, text, created_at: Date.now(), done: false });
+    await putItem('note', { ...note.data, touched: Date.now() }, note.id);
+  }
+  await loadItems();
+}
+
+export function splitLabel(label) {
+  const pieces = str(label).split(/\s*[/›>]\s*/);
+  if (pieces.length >= 2 && pieces[0].trim() && pieces[1].trim()) {
+    return { theme: pieces[0].trim(), title: pieces.slice(1).join(' / ').trim() };
+  }
+  return { theme: '', title: str(label).trim() };
+}
+
+// A note as a row of the result lists.
+export function noteRow(n, hint, run) {
+  return {
+    title: noteTitle(n), sub: (str(n.data.theme) || 'Général') + ' · ' + kindWord(n) + ' · ' + noteInfo(n),
+    badge: isPinned(n) ? 'Épinglée' : undefined, ic: noteKind(n) === 'text' ? 'note' : 'check', hint, run,
+  };
+}

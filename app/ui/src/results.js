@@ -1,0 +1,132 @@
+// The main view: what the list shows for the typed text (recents and upcoming reminders when it
+// is empty, the commands after ">", else the calculator, applications, files, notes and the
+// actions), the native file search behind it, and the example buttons.
+import { invoke } from './bridge.js';
+import { actionRows } from './actions.js';
+import { calcRow } from './calculator.js';
+import { commandRows } from './commands.js';
+import { q } from './dom.js';
+import { fileIcon, fileRows, openFile } from './files.js';
+import { go, render } from './frame.js';
+import { listBodyHtml } from './list.js';
+import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
+import { pushRecent, recents } from './recents.js';
+import { upcomingRows } from './reminders.js';
+import { S } from './state.js';
+import { esc, matchText, str } from './text.js';
+import { defineView } from './views.js';
+import { hide } from './visibility.js';
+
+function recentRow(e) {
+  if (e.type === 'note') {
+    return {
+      title: str(e.name), sub: 'Note', ic: 'note', hint: 'Ouvrir',
+      run: () => { if (noteById(e.key)) go('note', { noteId: e.key }); },
+    };
+  }
+  return {
+    title: str(e.name), sub: str(e.location), ic: fileIcon(e.kind, e.name), iconPath: e.path,
+    hint: e.kind === 'app' ? 'Lancer' : 'Ouvrir', run: () => openFile(e),
+  };
+}
+
+function openNoteFromSearch(note) {
+  pushRecent({ type: 'note', key: note.id, name: noteLabel(note) });
+  go('note', { noteId: note.id, pickMode: 'open' });
+}
+
+// The first body line that matches by itself, without its heading marks.
+function bodyLineTitle(t, note) {
+  const line = str(note.data.body).split('\n').find((l) => matchText(t, l));
+  return (line && line.replace(/^#+\s*/, '').trim()) || noteTitle(note);
+}
+
+function noteHits(t) {
+  const rows = [];
+  const pinnedFirst = [...S.notes.filter(isPinned), ...S.notes.filter((n) => !isPinned(n))];
+  for (const n of pinnedFirst) {
+    if (matchText(t, str(n.data.theme) + ' ' + str(n.data.title))) rows.push(noteRow(n, 'Ouvrir', () => openNoteFromSearch(n)));
+  }
+  for (const n of S.notes) {
+    if (rows.length >= 6) break;
+    if (noteKind(n) !== 'text' || !matchText(t, n.data.body) || rows.some((r) => r.title === noteTitle(n))) continue;
+    rows.push({ title: bodyLineTitle(t, n), sub: 'Dans ' + noteLabel(n), ic: 'note', hint: 'Ouvrir', run: () => openNoteFromSearch(n) });
+  }
+  for (const e of S.entries) {
+    if (rows.length >= 6) break;
+    const n = noteById(e.data.note);
+    if (!n || !matchText(t, e.data.text)) continue;
+    rows.push({ title: str(e.data.text), sub: 'Dans ' + noteLabel(n), ic: 'check', hint: 'Ouvrir', run: () => openNoteFromSearch(n) });
+  }
+  return rows;
+}
+
+function orderedGroups(t, files, notes, actions) {
+  const F = { title: 'Fichiers sur ce PC', items: files };
+  const N = { title: 'Notes', items: notes };
+  const A = { title: 'Avec ce texte', items: actions };
+  if (!/\s/.test(t) && t.length < 20 && files.length) return [F, N, A];
+  if (notes.length && matchText(t, notes[0].title)) return [N, A, F];
+  return [A, N, F];
+}
+
+function mainGroups() {
+  const t = S.query.trim();
+  if (!t) {
+    return [{ title: 'Récents', items: recents().map(recentRow) }, { title: 'Prochains rappels', items: upcomingRows() }];
+  }
+  if (t.startsWith('>')) return [{ title: 'Commandes', items: commandRows(t) }];
+  const calc = calcRow(t);
+  const hits = fileRows(t);
+  const apps = hits.filter((r) => r.file.kind === 'app').sort((a, b) => b.rank - a.rank);
+  const files = hits.filter((r) => r.file.kind !== 'app');
+  const groups = orderedGroups(t, files, noteHits(t), actionRows(t));
+  if (apps.length) groups.unshift({ title: 'Applications', items: apps.slice(0, 4) });
+  if (calc) groups.unshift({ title: 'Calcul', items: [calc] });
+  return groups;
+}
+
+let searchSeq = 0;
+
+// The query box's text changed: redraw at once from what the page holds, then again when the
+// native search answers for that same text.
+export async function onQuery() {
+  if (S.view === 'main' || S.view === 'done' || S.view === 'welcome') S.query = q.value;
+  if (S.view === 'main') S.noteMode = '';
+  else if (S.view === 'done' || S.view === 'welcome') S.view = 'main';
+  render();
+  const t = S.query.trim();
+  if (S.view !== 'main' || !t || t.startsWith('>')) return;
+  const seq = ++searchSeq;
+  let hits;
+  try {
+    hits = await invoke('search_files', { query: t });
+  } catch {
+    return;
+  }
+  if (seq !== searchSeq) return; // the user typed further meanwhile
+  S.files = Array.isArray(hits) ? hits : [];
+  S.filesFor = t;
+  render();
+}
+
+// Typing into the query box from a view with fields of its own (note, create) leaves it for a
+// query of the main view.
+export function queryFromView() {
+  S.view = 'main';
+  S.query = q.value;
+  onQuery();
+}
+
+const TIPS = [
+  ['cv', 'cv'], ['demain 9h appeler le garage', 'demain 9h appeler le garage'],
+  ['> commandes', '> '], ['1250*12', '1250*12'],
+];
+const tipsHtml = () => '<div class="tips">Essaie : ' + TIPS.map(([label, text]) =>
+  '<button class="btn" data-tip="' + esc(text) + '">' + esc(label) + '</button>').join('') + '</div>';
+
+defineView('main', {
+  groups: mainGroups,
+  html: () => listBodyHtml() + (S.query.trim() ? '' : tipsHtml()),
+  back: () => (S.query ? go('main', { query: '' }) : hide()),
+});

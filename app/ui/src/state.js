@@ -1,0 +1,45 @@
+// The page's one state object and the loads and writes that fill it. Every module reads and
+// changes S, then redraws with render (frame.js).
+import { invoke } from './bridge.js';
+import { $ } from './dom.js';
+import { str } from './text.js';
+import { applyTheme } from './theme.js';
+
+export const S = {
+  view: 'main', query: '', filter: '', sel: 0, idea: '', pickMode: 'save', noteId: null,
+  files: [], filesFor: null, notes: [], entries: [], reminders: [],
+  settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [],
+  noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '',
+};
+
+// Items whose data is not an object (unreadable on the native side) are not shown.
+const usable = (list) => (Array.isArray(list) ? list : [])
+  .filter((it) => it && it.data && typeof it.data === 'object' && !Array.isArray(it.data));
+
+export async function loadItems() {
+  const [notes, entries, reminders] = await Promise.all(
+    ['note', 'entry', 'reminder'].map((kind) => invoke('items_list', { kind })));
+  S.notes = usable(notes);
+  S.entries = usable(entries);
+  S.reminders = usable(reminders);
+}
+
+export async function loadSettings() {
+  const view = await invoke('get_settings');
+  S.settingsView = view;
+  S.settings = view.settings;
+  applyTheme(S.settings.theme);
+  $('hk').textContent = str(S.settings.hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');
+}
+
+export const putItem = (kind, data, id, deleted) =>
+  invoke('item_put', { kind, id: id ?? null, data, deleted: deleted ?? false });
+
+export const deviceName = () => str(S.settings && S.settings.device_name);
+
+export function syncWord() {
+  const state = S.status && S.status.state;
+  if (state === 'ok') return 'Synchronisé sur tes appareils';
+  if (state === 'local') return 'Enregistré sur ce PC (pas de serveur configuré)';
+  return 'Sera synchronisé dès que le serveur répond';
+}

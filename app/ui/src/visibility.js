@@ -1,0 +1,67 @@
+// The bar shown and hidden: hiding, the done view with its auto-hide, "bar-show" and the loss
+// of the focus.
+import { invoke } from './bridge.js';
+import { q } from './dom.js';
+import { go } from './frame.js';
+import { onQuery } from './results.js';
+import { loadItems, loadSettings, S } from './state.js';
+import { currentView } from './views.js';
+
+let doneTimer = 0;
+
+// The query box's text when the bar last hid or lost the focus (null while it is shown). What
+// the box holds beyond it at the end of a bar-show was typed right after the hotkey, while the
+// lists reloaded, and is kept.
+let boxAtHide = null;
+
+export function hide() {
+  clearTimeout(doneTimer);
+  doneTimer = 0;
+  boxAtHide = q.value;
+  invoke('hide_bar').catch(() => {});
+}
+
+export function finish(title, sub, autoHide) {
+  go('done', { done: { title, sub }, query: '' });
+  clearTimeout(doneTimer);
+  doneTimer = 0;
+  if (autoHide === false) return;
+  doneTimer = setTimeout(() => {
+    doneTimer = 0;
+    if (S.view === 'done') hide();
+  }, 1600);
+}
+
+function typedSince(before) {
+  const now = q.value;
+  return now.startsWith(before) ? now.slice(before.length) : now;
+}
+
+export async function onBarShow(view) {
+  clearTimeout(doneTimer);
+  doneTimer = 0;
+  const before = boxAtHide ?? q.value;
+  try {
+    await Promise.all([loadItems(), loadSettings()]);
+    S.status = await invoke('sync_status');
+  } catch {
+    return;
+  }
+  const typed = typedSince(before);
+  boxAtHide = null;
+  if (typed) {
+    go('main', { query: typed, filter: '' });
+    onQuery();
+    return;
+  }
+  if (view === 'welcome' && S.settings && S.settings.token) go('main', { query: '' });
+  else go(view === 'welcome' ? 'welcome' : 'main', { query: '', filter: '' });
+  q.value = '';
+  q.focus();
+}
+
+export function onFocusChanged(focused) {
+  if (focused !== false) return;
+  boxAtHide = q.value;
+  if (!currentView().staysOnBlur) hide();
+}
