@@ -23,27 +23,9 @@ describe('input on the bar', () => {
   const viewable = () => app.windowInfo().viewable;
   const box = () => app.eval(`document.getElementById('q').value`);
 
-  test('holding the hotkey shows the bar once; letting go and pressing again hides it', async () => {
-    xdotool('keydown', 'alt+space');
-    try {
-      await app.waitEvents('bar-show', 1);
-      // The X server repeats a held key after 660 ms, 25 times a second.
-      await sleep(1500);
-    } finally {
-      xdotool('keyup', 'space', 'alt');
-    }
-    // This press comes after every repeat of the held one: it finds the bar shown and focused.
-    xdotool('key', 'alt+space');
-    await until(async () => !viewable(), 5000, 'the bar to hide');
-    assert.equal((await app.events()).length, 1, 'one show for one hold');
-    assert.deepEqual(await app.eval('__rec.focus'), [true, false]);
-  });
-
+  // The first trial is the first show of a bar started hidden.
   test('keys typed with no delay right after the hotkey all land in the query box, in order', async () => {
     const text = 'abcdefgh';
-    // As after any earlier show, the page has put the keyboard focus into its query box.
-    if ((await app.events()).length === 0) xdotool('key', 'alt+space');
-    await until(() => app.eval(`document.activeElement.id === 'q'`), 5000, 'the query box focused by the page');
     for (let trial = 0; trial < 30; trial++) {
       if (viewable()) {
         xdotool('key', 'alt+space');
@@ -62,6 +44,28 @@ describe('input on the bar', () => {
       assert.ok(keys.every((e) => e.target === 'q'), `trial ${trial}: ${JSON.stringify(keys)}`);
       await until(async () => (await box()) === text, 5000, `the box of trial ${trial}`);
     }
+  });
+
+  test('holding the hotkey shows the bar once; letting go and pressing again hides it', async () => {
+    if (viewable()) {
+      xdotool('key', 'alt+space');
+      await until(async () => !viewable(), 5000, 'the bar to hide');
+    }
+    const shows = (await app.events()).length;
+    const focus = (await app.eval('__rec.focus')).length;
+    xdotool('keydown', 'alt+space');
+    try {
+      await app.waitEvents('bar-show', shows + 1);
+      // The X server repeats a held key after 660 ms, 25 times a second.
+      await sleep(1500);
+    } finally {
+      xdotool('keyup', 'space', 'alt');
+    }
+    // This press comes after every repeat of the held one: it finds the bar shown and focused.
+    xdotool('key', 'alt+space');
+    await until(async () => !viewable(), 5000, 'the bar to hide');
+    assert.equal((await app.events()).length, shows + 1, 'one show for one hold');
+    assert.deepEqual((await app.eval('__rec.focus')).slice(focus), [true, false]);
   });
 
   test('the zoom stays at 1 whatever the user presses', async () => {
