@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Keystroke-to-redraw time of the bar's page in Chromium with a large store:
-// 500 notes, 2,000 checklist entries and 8 file hits on every text.
+// 500 notes, 2,000 checklist entries and 8 file hits on every text; and the settings form's
+// redraw after each of its controls.
 // Prints the median and 95th percentile per case. Not a test: it asserts nothing.
 // Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
 // of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
@@ -37,10 +38,31 @@ async function measure(page, view) {
   }, { texts: TEXTS, rounds: ROUNDS, view, hits });
 }
 
-const stats = (xs) => {
+// In the page: every control of the settings form that redraws it, timed up to the layout of
+// the new form (the theme changes repaint the whole bar as well).
+async function measureSettings(page) {
+  return page.evaluate((rounds) => {
+    const bar = document.getElementById('bar');
+    const controls = [['theme-mode', 'custom'], ['swatch', '#F28FAD'], ['theme-base', 'light'], ['theme-round', 'false'],
+      ['theme-mode', 'light'], ['server', 'custom'], ['server', 'default'], ['theme-mode', 'dark']];
+    const times = [];
+    for (let r = 0; r < rounds * 20; r++) {
+      for (const [act, v] of controls) {
+        const el = document.querySelector(`[data-act="${act}"][data-v="${v}"]`);
+        const t0 = performance.now();
+        el.click();
+        void bar.offsetHeight;
+        times.push(performance.now() - t0);
+      }
+    }
+    return times;
+  }, ROUNDS);
+}
+
+const stats = (xs, unit = 'keystrokes') => {
   const s = [...xs].sort((a, b) => a - b);
   const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} keystrokes)`;
+  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms (${s.length} ${unit})`;
 };
 
 (async () => {
@@ -61,6 +83,9 @@ const stats = (xs) => {
   console.log('main view, 8 file hits:', stats(await measure(page, 'main')));
   await page.evaluate(() => go('pick', { pickMode: 'open', filter: '' }));
   console.log('pick view, 500 notes:  ', stats(await measure(page, 'pick')));
+  await page.evaluate(() => openSettings());
+  await measureSettings(page); // warm-up
+  console.log('settings form, per control:', stats(await measureSettings(page), 'redraws'), '(goal: p95 ≤ 8 ms)');
   await browser.close();
   server.close();
 })();

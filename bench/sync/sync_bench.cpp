@@ -1,14 +1,16 @@
 // sync_bench: one round that sends 2000 dirty items, and one that receives and applies 10,000,
-// against the sync test server on 127.0.0.1. Prints the time of each round and the share of it
-// spent holding the `db` lock (the two locked halves of the round, timed on a twin device).
+// against the sync test server on 127.0.0.1. Prints the time of each round and the longest
+// time a reader of the store (the bar's items_list) waited for the `db` lock meanwhile, per
+// 1,000 items, beside its goal of 100 ms.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "oskelt_test/sync_server.h"
 #include "oskelt_test/test_core.h"
-#include "sync/http_client.h"
 #include "sync/sync_round.h"
 
 using namespace oskelt;
@@ -17,39 +19,36 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kToken = "bench";
+constexpr double kGoalMsPer1000 = 100.0;
 
-double ms_since(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+double ms_between(Steady::time_point from, Steady::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double timed(const std::function<void()>& work) {
-  const auto start = Steady::now();
-  work();
-  return ms_since(start);
-}
-
-struct LockedShare {
-  double locked_ms = 0;
-  double total_ms = 0;
+struct Measured {
+  double round_ms = 0;
+  double longest_wait_ms = 0;
 };
 
-// The round's steps one by one, timing the two halves that hold `db`.
-LockedShare profiled_round(test::TestCore& device, const std::string& url) {
-  LockedShare share;
+// Runs the round while another thread takes the `db` lock over and over, as the page's
+// commands do, and keeps the longest wait for it.
+Measured round_with_reader(test::TestCore& device) {
+  std::atomic<bool> done{false};
+  double longest = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const auto asked = Steady::now();
+      { auto db = device.core().db.lock(); }
+      longest = std::max(longest, ms_between(asked, Steady::now()));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
   const auto start = Steady::now();
-  Result<OutgoingBatch> batch = Error{""};
-  share.locked_ms += timed([&] { batch = collect_outgoing(device.core()); });
-  HttpRequest request;
-  request.method = "POST";
-  request.url = url + "/api/sync";
-  request.headers = {std::string("Authorization: Bearer ") + kToken, "Content-Type: application/json"};
-  request.body = sync_request_body(batch->cursor, "bench", batch->items);
-  const HttpResponse response = http_exchange(request);
-  const auto reply = parse_sync_resp(response.body);
-  if (!reply) std::fprintf(stderr, "unreadable reply: %s\n", reply.error().c_str());
-  share.locked_ms += timed([&] { settle_reply(device.core(), batch->items, *reply); });
-  share.total_ms = ms_since(start);
-  return share;
+  run_sync_round(device.core());
+  const double round_ms = ms_between(start, Steady::now());
+  done = true;
+  reader.join();
+  return {round_ms, longest};
 }
 
 void fill_dirty(test::TestCore& device, int count) {
@@ -57,9 +56,11 @@ void fill_dirty(test::TestCore& device, int count) {
     device.put("entry", "e" + std::to_string(i), {{"text", "entrée numéro " + std::to_string(i)}, {"done", false}});
 }
 
-void report(const char* what, double round_ms, const LockedShare& share) {
-  std::printf("%-36s round %8.1f ms   db lock %7.1f of %7.1f ms (%4.1f %%)\n", what, round_ms, share.locked_ms,
-              share.total_ms, 100.0 * share.locked_ms / share.total_ms);
+void report(const char* what, int items, const Measured& m) {
+  const double per_1000 = m.longest_wait_ms * 1000.0 / items;
+  std::printf("%-30s round %8.1f ms   longest db lock wait %7.1f ms = %6.1f ms per 1000 items "
+              "(goal %.0f ms: %.2f of goal)\n",
+              what, m.round_ms, m.longest_wait_ms, per_1000, kGoalMsPer1000, per_1000 / kGoalMsPer1000);
 }
 
 }  // namespace
@@ -67,27 +68,27 @@ void report(const char* what, double round_ms, const LockedShare& share) {
 int main() {
   {
     test::SyncServer server(kToken);
-    test::TestCore device, twin;
+    test::TestCore device;
     device.use_server(server.url(), kToken);
     fill_dirty(device, 2000);
-    fill_dirty(twin, 2000);
-    const double round_ms = timed([&] { run_sync_round(device.core()); });
+    const Measured m = round_with_reader(device);
     if (device.pending() != 0) std::fprintf(stderr, "round left %lld dirty\n", static_cast<long long>(device.pending()));
-    report("send 2000 dirty items", round_ms, profiled_round(twin, server.url()));
+    report("send 2000 dirty items", 2000, m);
   }
   {
+    constexpr int kReceived = 10'000;
     test::SyncServer server(kToken);
-    for (int i = 0; i < 10'000; ++i)
+    for (int i = 0; i < kReceived; ++i)
       server.put({{"kind", "note"},
                   {"id", "n" + std::to_string(i)},
                   {"data", {{"text", "note reçue " + std::to_string(i)}, {"theme", "perso"}}},
                   {"updated_at", 1'000 + i},
                   {"device", "autre PC"}});
-    test::TestCore device, twin;
+    test::TestCore device;
     device.use_server(server.url(), kToken);
-    const double round_ms = timed([&] { run_sync_round(device.core()); });
+    const Measured m = round_with_reader(device);
     if (device.events.named("items-changed").empty()) std::fprintf(stderr, "nothing applied\n");
-    report("receive and apply 10000 items", round_ms, profiled_round(twin, server.url()));
+    report("receive and apply 10000 items", kReceived, m);
   }
   return 0;
 }

@@ -90,7 +90,7 @@ TEST_F(DispatcherTest, ItemPutAndList) {
 TEST_F(DispatcherTest, StoreFailuresAnswerInFrench) {
   sqlite3_exec(core->db.lock()->handle(), "DROP TABLE items", nullptr, nullptr, nullptr);
   EXPECT_EQ(call("item_put", {{"kind", "note"}, {"data", 1}}).text, "Enregistrement impossible : no such table: items");
-  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "Lecture impossible : no such table: items");
+  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "Base locale illisible : no such table: items");
 }
 
 TEST_F(DispatcherTest, PoolCommandsAnswerFromAnotherThread) {

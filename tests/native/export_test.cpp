@@ -70,6 +70,16 @@ TEST(ExportNote, WritesAndReplacesTheFileInDocumentsOskelt) {
   EXPECT_EQ(read_whole_file(*first), "œufs");
 }
 
+TEST(ExportNote, ATitleAsLongAsAFileNameCanBeIsWritten) {
+  test::TempDir dir;
+  test::FixedUserDirs dirs(dir / "Documents");
+  const std::string title(251, 'x');  // with ".txt", the 255 bytes a name may have
+  auto written = export_note(dirs, title, "c");
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(read_whole_file(*written), "c");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Documents" / "Oskelt"), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {
   test::TempDir dir;
   test::FixedUserDirs none;
@@ -84,7 +94,7 @@ TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {
   EXPECT_FALSE(not_a_folder.error().empty());
 
   test::FixedUserDirs fine(dir / "ok");
-  auto too_long = export_note(fine, std::string(300, 'x'), "c");
+  auto too_long = export_note(fine, std::string(252, 'x'), "c");
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error(), "File name too long");
 }

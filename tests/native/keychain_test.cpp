@@ -23,7 +23,7 @@ TEST(Keychain, TokenIsKeptOutOfTheFileAndReadBack) {
     TokenKeeper tokens(store);
     Settings s = load_settings_file(dir / "settings.json", tokens);
     EXPECT_EQ(s.token, "tok-123");
-    write_settings_file(dir / "settings.json", s, tokens);
+    ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   }
   EXPECT_EQ(read_whole_file(dir / "settings.json")->find("tok-123"), std::string::npos);
   EXPECT_EQ(store.read(), std::optional<std::string>("tok-123"));
@@ -32,6 +32,6 @@ TEST(Keychain, TokenIsKeptOutOfTheFileAndReadBack) {
   Settings again = load_settings_file(dir / "settings.json", next_start);
   EXPECT_EQ(again.token, "tok-123");
   again.token.clear();
-  write_settings_file(dir / "settings.json", again, next_start);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", again, next_start).ok());
   EXPECT_EQ(store.read(), std::optional<std::string>(""));
 }

@@ -2,6 +2,7 @@
 // is marked done, synchronised and announced.
 #include <gtest/gtest.h>
 
+#include "oskelt_test/failing_disk.h"
 #include "oskelt_test/test_core.h"
 #include "reminders/reminder_loop.h"
 
@@ -28,7 +29,7 @@ TEST(Reminders, ADueReminderFiresOnceAndIsMarkedDone) {
   (void)d.setup.sync_wake->drain();
   d.clock.advance(1);
 
-  EXPECT_EQ(run_reminder_pass(d.core()), 1);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
   const auto shown = d.notifier.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Rappel Oskelt");
@@ -41,7 +42,7 @@ TEST(Reminders, ADueReminderFiresOnceAndIsMarkedDone) {
   ASSERT_EQ(d.events.named("items-changed").size(), 1u);
   EXPECT_EQ(d.events.named("items-changed")[0].payload, 1);
 
-  EXPECT_EQ(run_reminder_pass(d.core()), 0);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
   EXPECT_EQ(d.notifier.shown().size(), 1u);
 }
 
@@ -66,7 +67,7 @@ TEST(Reminders, TitleAndBodyFollowTheData) {
     Json data = c.data;
     data["due_at"] = d.clock.now_ms();
     d.put("reminder", "r", data);
-    ASSERT_EQ(run_reminder_pass(d.core()), 1) << c.data;
+    ASSERT_EQ(run_reminder_pass(d.core()).value(), 1) << c.data;
     EXPECT_EQ(d.notifier.shown()[0].title, c.title);
     EXPECT_EQ(d.notifier.shown()[0].body, c.body);
     EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
@@ -91,7 +92,7 @@ TEST(Reminders, UnusableOrFinishedRemindersNeverFire) {
   for (const auto& data : never) d.put("reminder", "never" + std::to_string(i++), data);
   d.put("reminder", "tombstone", {{"due_at", now - 10}, {"text", "supprimé"}}, /*deleted=*/true);
   d.put("note", "not-a-reminder", {{"due_at", now - 10}});
-  EXPECT_EQ(run_reminder_pass(d.core()), 0);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
   EXPECT_TRUE(d.notifier.shown().empty());
   EXPECT_TRUE(d.events.named("items-changed").empty());
 }
@@ -99,11 +100,11 @@ TEST(Reminders, UnusableOrFinishedRemindersNeverFire) {
 TEST(Reminders, DueInTheFutureFiresAtTheFirstPassAfterItsTime) {
   TestCore d;
   d.put("reminder", "soon", reminder("bientôt", d.clock.now_ms() + 10'000));
-  EXPECT_EQ(run_reminder_pass(d.core()), 0);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
   d.clock.advance(9'999);
-  EXPECT_EQ(run_reminder_pass(d.core()), 0);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
   d.clock.advance(1);
-  EXPECT_EQ(run_reminder_pass(d.core()), 1);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
 }
 
 TEST(Reminders, SeveralDueFireNewestFirstEachWithItsOwnEvent) {
@@ -113,7 +114,7 @@ TEST(Reminders, SeveralDueFireNewestFirstEachWithItsOwnEvent) {
     d.put("reminder", name, reminder(name, due));
     d.clock.advance(10);
   }
-  EXPECT_EQ(run_reminder_pass(d.core()), 3);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 3);
   const auto shown = d.notifier.shown();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].body, "récent");
@@ -126,9 +127,24 @@ TEST(Reminders, AFailedNotificationStillCompletesTheReminder) {
   TestCore d;
   d.notifier.fail = true;
   d.put("reminder", "r", reminder("x", d.clock.now_ms()));
-  EXPECT_EQ(run_reminder_pass(d.core()), 1);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
   EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
-  EXPECT_EQ(run_reminder_pass(d.core()), 0);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+}
+
+TEST(Reminders, AReminderThatCannotBeMarkedDoneFiresAgainOnceTheDiskHasRoom) {
+  test::FailingDisk disk;  // before the device, whose store then writes through it
+  TestCore d;
+  d.put("reminder", "r", reminder("x", d.clock.now_ms()));
+  disk.set_full(true);
+  auto failed = run_reminder_pass(d.core());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Base locale illisible : database or disk is full");
+  EXPECT_TRUE(d.events.named("items-changed").empty());
+  disk.set_full(false);
+  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
+  EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
+  EXPECT_EQ(d.notifier.shown().size(), 2u);
 }
 
 TEST(Reminders, TheLoopPassesAgainAfterEachPeriod) {

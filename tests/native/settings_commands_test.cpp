@@ -22,7 +22,7 @@ class SettingsCommandsTest : public ::testing::Test {
   void SetUp() override {
     add_core_commands(dispatcher, core);
     ASSERT_TRUE(apply_registered("Alt+Space"));
-    write_cursor(*core->db.lock(), 42);
+    ASSERT_TRUE(write_cursor(*core->db.lock(), 42).ok());
   }
 
   // The start-up registration, as set-up makes it.
@@ -38,7 +38,7 @@ class SettingsCommandsTest : public ::testing::Test {
 
   Json stored() { return settings_to_json(core->settings.copy()); }
   Json in_file() { return Json::parse(*read_whole_file(core->settings_path)); }
-  std::int64_t cursor() { return read_cursor(*core->db.lock()); }
+  std::int64_t cursor() { return read_cursor(*core->db.lock()).value(); }
   bool woken() { return wake->drain() == WakeResult::woken; }
   std::vector<std::string> registered() {
     std::vector<std::string> out;
@@ -156,11 +156,60 @@ TEST_F(SettingsCommandsTest, AHeldHotkeyRollsBackOnlyTheHotkey) {
   for (const Json& saved : {stored(), in_file()}) {
     EXPECT_EQ(saved["hotkey"], "Alt+Space");
     EXPECT_EQ(saved["theme"]["accent"], "#00FF00");
+    EXPECT_EQ(saved["server_url"], "http://127.0.0.1:9");
   }
   EXPECT_FALSE(autostart.enabled);
-  EXPECT_EQ(cursor(), 42);
+  // The new server is stored, so its cursor starts again: saving once more with a free hotkey
+  // no longer sees a change of server.
+  EXPECT_EQ(cursor(), 0);
   EXPECT_FALSE(woken());
   EXPECT_EQ(*core->hotkey_error.lock(), std::nullopt);
+}
+
+TEST_F(SettingsCommandsTest, SettingsThatCannotBeWrittenAreNotKept) {
+  ASSERT_TRUE(write_cursor(*core->db.lock(), 42).ok());
+  const Json before = stored();
+  const std::string file_before = *read_whole_file(core->settings_path);
+  // The configuration folder turns into a file: nothing can be written inside it (as root too).
+  std::filesystem::remove_all(core->settings_path.parent_path());
+  test::write_text(core->settings_path.parent_path(), "pas un dossier");
+  Json s = stored();
+  s["theme"]["mode"] = "light";
+  s["token"] = "nouveau-jeton";
+  s["hotkey"] = "Ctrl+K";
+  s["extra_folders"] = {"/srv"};
+  Answer a = save(s, true);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "Paramètres non enregistrés : Not a directory");
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(Json::parse(call("get_settings").text)["settings"]["theme"]["mode"], "system");
+  EXPECT_EQ(d.credentials.secret, "");
+  EXPECT_EQ(registered(), std::vector<std::string>{"Alt+Space"});
+  EXPECT_FALSE(autostart.enabled);
+  EXPECT_FALSE(core->indexing);
+  EXPECT_FALSE(woken());
+
+  // Once the folder is back, the same save goes through.
+  std::filesystem::remove(core->settings_path.parent_path());
+  std::filesystem::create_directories(core->settings_path.parent_path());
+  test::write_text(core->settings_path, file_before);
+  s["extra_folders"] = Json::array();
+  ASSERT_TRUE(save(s, true).ok);
+  EXPECT_EQ(in_file()["theme"]["mode"], "light");
+  EXPECT_EQ(d.credentials.secret, "nouveau-jeton");
+}
+
+TEST_F(SettingsCommandsTest, AnAutostartThatCannotBeSwitchedIsTheAnswer) {
+  autostart.failing = true;
+  Json s = stored();
+  s["theme"]["mode"] = "dark";
+  Answer a = save(s, true);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "Lancement au démarrage non modifié : autostart unavailable");
+  // The rest of the save stands.
+  EXPECT_EQ(in_file()["theme"]["mode"], "dark");
+  EXPECT_EQ(stored()["theme"]["mode"], "dark");
+  EXPECT_TRUE(woken());
 }
 
 TEST_F(SettingsCommandsTest, TheCursorResetsOnlyWhenTheAddressChanges) {
@@ -180,7 +229,7 @@ TEST_F(SettingsCommandsTest, TheCursorResetsOnlyWhenTheAddressChanges) {
     s["server_url"] = step.url;
     ASSERT_TRUE(save(s).ok);
     EXPECT_EQ(cursor(), step.cursor_after) << step.mode << " " << step.url;
-    write_cursor(*core->db.lock(), 42);
+    ASSERT_TRUE(write_cursor(*core->db.lock(), 42).ok());
   }
 }
 

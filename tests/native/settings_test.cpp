@@ -77,6 +77,8 @@ TEST_F(SettingsTest, InvalidFilesGiveTheDefaults) {
     SCOPED_TRACE(text);
     EXPECT_EQ(load(text), default_settings());
   }
+  // Nesting far past any settings file's, read in linear time.
+  EXPECT_EQ(load("{\"extra_folders\": " + std::string(16'000, '[') + std::string(16'000, ']') + "}"), default_settings());
 }
 
 TEST_F(SettingsTest, ReadingRules) {
@@ -154,7 +156,7 @@ TEST_F(SettingsTest, TokenMovesFromTheFileToTheCredentialStore) {
   Settings s = load(R"({"server_mode": "default", "token": "abc"})");
   EXPECT_EQ(s.token, "abc");
   EXPECT_EQ(credentials.secret, "abc");
-  write_settings_file(dir / "settings.json", s, tokens);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   EXPECT_NE(read_whole_file(dir / "settings.json")->find("\"token\": \"\""), std::string::npos);
 
   TokenKeeper next_start(credentials);
@@ -168,19 +170,19 @@ TEST_F(SettingsTest, UnavailableStoreKeepsTheTokenAndNeverClearsIt) {
   EXPECT_EQ(s.token, "");
   // The start-up write must not remove a token it could not read.
   credentials.available = true;
-  write_settings_file(dir / "settings.json", s, tokens);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   EXPECT_EQ(credentials.secret, "kept");
 
   // A token typed while the store is away stays in memory and is stored at the next write.
   credentials.available = false;
   s.token = "new";
-  write_settings_file(dir / "settings.json", s, tokens);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   credentials.available = true;
-  write_settings_file(dir / "settings.json", s, tokens);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   EXPECT_EQ(credentials.secret, "new");
   // Unchanged tokens are not written again.
   const int writes = credentials.writes;
-  write_settings_file(dir / "settings.json", s, tokens);
+  ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   EXPECT_EQ(credentials.writes, writes);
 }
 

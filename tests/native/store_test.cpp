@@ -2,8 +2,16 @@
 
 #include <set>
 
+#include <fstream>
+
+#include "commands/command_table.h"
 #include "core.h"
+#include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
+#include "oskelt_test/test_core.h"
+#include "reminders/reminder_loop.h"
+#include "sync/sync_round.h"
+#include "sync/sync_store.h"
 #include "platform/linux/os_random.h"
 #include "setup.h"
 #include "store/item_commands.h"
@@ -55,12 +63,12 @@ TEST_F(StoreTest, TombstonesStayPendingAndCanRevive) {
   put("a", Json::object());
   put("a", Json::object(), /*deleted=*/true);
   EXPECT_TRUE(list_items(store, "note")->empty());
-  ASSERT_TRUE(get_item(store, "note", "a").has_value());
-  EXPECT_TRUE(get_item(store, "note", "a")->deleted);
-  EXPECT_EQ(count_pending(store), 1);
+  ASSERT_TRUE(get_item(store, "note", "a")->has_value());
+  EXPECT_TRUE((*get_item(store, "note", "a"))->deleted);
+  EXPECT_EQ(*count_pending(store), 1);
 
   exec("UPDATE items SET dirty=0");
-  EXPECT_EQ(count_pending(store), 0);
+  EXPECT_EQ(*count_pending(store), 0);
   put("a", Json{{"t", "back"}});
   EXPECT_EQ(dirty_of("a"), 1);
   auto live = list_items(store, "note");
@@ -100,7 +108,7 @@ TEST_F(StoreTest, RowsWrittenByOthersReadSafely) {
   ASSERT_EQ(items.size(), 2u);  // the blob row cannot be converted and is left out
   EXPECT_EQ(item_to_json(items[0]), R"({"kind":"note","id":"remote","data":{"x":1},"updated_at":5,"deleted":false})");
   EXPECT_TRUE(items[1].data.is_null());
-  EXPECT_FALSE(get_item(store, "note", "bad-type").has_value());
+  EXPECT_FALSE(get_item(store, "note", "bad-type")->has_value());
 }
 
 TEST_F(StoreTest, SchemaAndConnectionSettings) {
@@ -109,8 +117,8 @@ TEST_F(StoreTest, SchemaAndConnectionSettings) {
     ASSERT_EQ(mode.step(), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal");
   }
-  set_meta(store, "cursor", "12");
-  set_meta(store, "cursor", "13");
+  ASSERT_TRUE(set_meta(store, "cursor", "12").ok());
+  ASSERT_TRUE(set_meta(store, "cursor", "13").ok());
   {
     Statement cursor(store, "SELECT value FROM meta WHERE key='cursor'");
     ASSERT_EQ(cursor.step(), SQLITE_ROW);
@@ -121,7 +129,7 @@ TEST_F(StoreTest, SchemaAndConnectionSettings) {
   store = Store();
   auto again = open_store(dir.path());
   ASSERT_TRUE(again.ok());
-  EXPECT_TRUE(get_item(*again, "note", "a").has_value());
+  EXPECT_TRUE(get_item(*again, "note", "a")->has_value());
 }
 
 TEST(OpenStore, FileThatIsNotADatabaseFails) {
@@ -175,4 +183,60 @@ TEST(SaveItem, NewIdsAreVersion4AndWakeTheSyncLoop) {
   // With the loop gone, the write still succeeds.
   setup->sync_wake.reset();
   EXPECT_TRUE(save_item(core, "note", std::string("x"), 1, false).ok());
+}
+
+namespace {
+
+// Overwrites pages in the middle of a closed database file with a pattern no page has, as a
+// failing disk or a stray write would.
+void damage_middle_pages(const std::filesystem::path& file) {
+  constexpr std::size_t kPage = 4096;
+  const auto pages = std::filesystem::file_size(file) / kPage;
+  ASSERT_GT(pages, 8u);
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(pages / 2 * kPage));
+  const std::string garbage(3 * kPage, '\x5a');
+  out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  ASSERT_TRUE(out.good());
+}
+
+}  // namespace
+
+TEST(DamagedStore, ReadersFailWithTheCauseInsteadOfAnsweringAShortList) {
+  test::TestCore d;
+  const std::int64_t later = d.clock.now_ms() + 3'600'000;
+  for (int i = 0; i < 300; ++i)
+    d.put("reminder", "r" + std::to_string(i), {{"text", std::string(200, 'x')}, {"due_at", later}, {"done", false}});
+  // Closed, so that everything is in the main file, damaged, and opened again.
+  *d.core().db.lock() = Store();
+  damage_middle_pages(d.dir / "data" / kDatabaseName);
+  auto reopened = open_store(d.dir / "data");
+  ASSERT_TRUE(reopened) << reopened.error();
+  *d.core().db.lock() = std::move(*reopened);
+
+  const std::string unreadable = "Base locale illisible : database disk image is malformed";
+  test::ThreadPool pool;
+  Dispatcher dispatcher(pool);
+  add_core_commands(dispatcher, d.setup.core);
+  const Answer listed = *test::call_command(dispatcher, "items_list", {{"kind", "reminder"}});
+  EXPECT_FALSE(listed.ok);
+  EXPECT_EQ(listed.text, unreadable);
+  const Json status = Json::parse(test::call_command(dispatcher, "sync_status")->text);
+  EXPECT_EQ(status["state"], "error");
+  EXPECT_EQ(status["message"], unreadable);
+
+  auto pass = run_reminder_pass(d.core());
+  ASSERT_FALSE(pass);
+  EXPECT_EQ(pass.error(), unreadable);
+
+  d.use_server("http://127.0.0.1:9", "jeton");
+  run_sync_round(d.core());
+  EXPECT_EQ(d.core().last_sync_status.copy().message, unreadable);
+  EXPECT_FALSE(count_pending(*d.core().db.lock()));
+  EXPECT_FALSE(select_dirty_items(*d.core().db.lock()));
+
+  // A write answers ok only when it is stored: then it reads back.
+  const Answer put = *test::call_command(dispatcher, "item_put", {{"kind", "note"}, {"id", "n"}, {"data", 1}});
+  if (put.ok) EXPECT_EQ((*get_item(*d.core().db.lock(), "note", "n"))->data, 1);
+  else EXPECT_TRUE(put.text.starts_with("Enregistrement impossible : ")) << put.text;
 }

@@ -2,12 +2,15 @@
 // outcomes, the loop's wake-ups, the status, and the connection test.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "commands/command_table.h"
 #include "store/item_commands.h"
 #include "util/text.h"
+#include "oskelt_test/failing_disk.h"
 #include "oskelt_test/sync_server.h"
+#include "settings/settings_commands.h"
 #include "oskelt_test/test_core.h"
 #include "sync/server_address.h"
 #include "sync/sync_commands.h"
@@ -25,9 +28,8 @@ using test::TestCore;
 namespace {
 
 constexpr const char* kToken = "jeton-test";
-const RoundOptions kQuick{2000ms, {}};
-
-void round(TestCore& device) { run_sync_round(device.core(), kQuick); }
+// The program's own time limit: a loaded machine must not turn a round into a failure.
+void round(TestCore& device) { run_sync_round(device.core()); }
 
 SyncStatus status_of(TestCore& device) { return device.core().last_sync_status.copy(); }
 
@@ -130,6 +132,20 @@ TEST(SyncWire, ReplyReadingRejectsEveryMalformedShape) {
   EXPECT_EQ(parse_sync_resp(R"(5)").error(), "invalid type: integer `5`, expected struct SyncResp");
 }
 
+TEST(SyncWire, ReplyReadingRefusesNestingDeeperThanTheLimit) {
+  // The reply object, its items and the item make three levels; the data gets the rest.
+  auto reply_with_data_depth = [](std::size_t depth) {
+    return R"({"cursor":1,"items":[{"kind":"n","id":"a","updated_at":1,"data":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}]}";
+  };
+  EXPECT_TRUE(parse_sync_resp(reply_with_data_depth(JSON_MAX_DEPTH - 3)));
+  auto deep = parse_sync_resp(reply_with_data_depth(JSON_MAX_DEPTH - 2));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "nesting deeper than 512 levels at line 1, column 574");
+  // Brackets inside strings are text, not nesting.
+  EXPECT_TRUE(parse_sync_resp(R"({"cursor":1,"items":[{"kind":")" + std::string(4000, '[') + R"(\"[","id":"a","updated_at":1}]})"));
+}
+
 TEST(SyncWire, CursorTextParsesSignedDecimalOnly) {
   const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
       {"0", 0}, {"42", 42}, {"-42", -42}, {"+42", 42}, {"9223372036854775807", INT64_MAX},
@@ -218,10 +234,79 @@ TEST(SyncRound, MoreThanABatchTakesTwoRounds) {
   for (int i = 0; i < 2001; ++i) d.put("entry", "e" + std::to_string(i), {{"i", i}});
   round(d);
   EXPECT_EQ(Json::parse(server.bodies().at(0))["items"].size(), SYNC_BATCH_MAX);
-  EXPECT_EQ(d.pending(), 1);
+  EXPECT_EQ(d.pending(), 1) << status_of(d).message;
   round(d);
   EXPECT_EQ(Json::parse(server.bodies().at(1))["items"].size(), 1u);
   EXPECT_EQ(d.pending(), 0);
+}
+
+TEST(SyncRound, AReplyFromTheServerSwitchedAwayDuringTheRoundIsDropped) {
+  SyncServer old_server(kToken), new_server(kToken);
+  TestCore d;
+  d.use_server(old_server.url(), kToken);
+  for (int i = 0; i < 50; ++i) old_server.put({{"kind", "note"}, {"id", "old" + std::to_string(i)}, {"updated_at", 5}});
+  new_server.put({{"kind", "note"}, {"id", "from-new"}, {"data", "là-bas"}, {"updated_at", 7}});
+  d.put("note", "mine", {{"v", 1}});
+  // The user saves the new address while the old server is still answering.
+  old_server.on_sync([&] {
+    old_server.on_sync(nullptr);
+    Settings next = d.core().settings.copy();
+    next.server_url = new_server.url();
+    EXPECT_TRUE(save_settings(d.setup.core, next, false).ok);
+  });
+  round(d);
+  EXPECT_EQ(d.stored_cursor(), 0);
+  EXPECT_EQ(d.pending(), 1);
+  EXPECT_FALSE(d.get("note", "old0"));
+  EXPECT_EQ(d.setup.sync_wake->drain(), WakeResult::woken);
+
+  round(d);
+  EXPECT_EQ(Json::parse(new_server.bodies().at(0))["cursor"], 0);
+  EXPECT_EQ(d.get("note", "from-new")->data, "là-bas");
+  EXPECT_EQ(new_server.item("note", "mine")["data"]["v"], 1);
+  EXPECT_EQ(d.pending(), 0);
+  EXPECT_EQ(d.stored_cursor(), new_server.cursor());
+}
+
+TEST(SyncRound, AReplyTheStoreCannotWriteKeepsEverythingForTheNextRound) {
+  test::FailingDisk disk;  // before the device, whose store then writes through it
+  SyncServer server(kToken);
+  TestCore d;
+  d.use_server(server.url(), kToken);
+  server.put({{"kind", "note"}, {"id", "remote"}, {"data", "d'ailleurs"}, {"updated_at", 3}});
+  d.put("note", "mine", {{"v", 1}});
+  server.on_sync([&] { disk.set_full(true); });
+  round(d);
+  EXPECT_EQ(status_of(d), (SyncStatus{"error", "Base locale illisible : database or disk is full", 0, 1}));
+  EXPECT_EQ(d.pending(), 1);  // the acknowledgement did not hold either
+  EXPECT_EQ(d.stored_cursor(), 0);
+  EXPECT_FALSE(d.get("note", "remote"));
+  EXPECT_TRUE(d.events.named("items-changed").empty());
+
+  server.on_sync(nullptr);
+  disk.set_full(false);
+  round(d);
+  EXPECT_EQ(status_of(d).state, "ok");
+  EXPECT_EQ(d.get("note", "remote")->data, "d'ailleurs");
+  EXPECT_EQ(d.pending(), 0);
+  EXPECT_EQ(d.stored_cursor(), server.cursor());
+  EXPECT_EQ(d.events.named("items-changed").size(), 1u);
+}
+
+TEST(SyncRound, AnEditOfAnItemStampedAtTheTopOfTheRangeStaysTheNewest) {
+  constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+  SyncServer server(kToken);
+  TestCore d;
+  d.use_server(server.url(), kToken);
+  server.put({{"kind", "note"}, {"id", "n"}, {"data", {{"v", "distant"}}}, {"updated_at", kTop}});
+  round(d);
+  ASSERT_EQ(d.get("note", "n")->updated_at, kTop);
+  EXPECT_EQ(d.put("note", "n", {{"v", "modifié ici"}}).updated_at, kTop);
+  // The next reply carries the remote copy again; it is not newer than the edit.
+  ASSERT_TRUE(reset_cursor(*d.core().db.lock()).ok());
+  round(d);
+  EXPECT_EQ(status_of(d).state, "ok");
+  EXPECT_EQ(d.get("note", "n")->data["v"], "modifié ici");
 }
 
 TEST(SyncRound, SendsTheTrimmedTokenToTheTrimmedAddressAndKeepsTheCursorText) {
@@ -230,14 +315,14 @@ TEST(SyncRound, SendsTheTrimmedTokenToTheTrimmedAddressAndKeepsTheCursorText) {
   d.use_server("  " + server.url() + "/base//  ", std::string("  ") + kToken + "\t");
   {
     auto db = d.core().db.lock();
-    set_meta(*db, "cursor", "-17");
+    ASSERT_TRUE(set_meta(*db, "cursor", "-17").ok());
   }
   round(d);
   EXPECT_EQ(server.paths().at(0), "/base/api/sync");
   EXPECT_EQ(server.authorizations().at(0), std::string("Bearer ") + kToken);
   EXPECT_EQ(Json::parse(server.bodies().at(0))["cursor"], -17);
   for (const char* stored : {"12a", "5 "}) {
-    set_meta(*d.core().db.lock(), "cursor", stored);
+    ASSERT_TRUE(set_meta(*d.core().db.lock(), "cursor", stored).ok());
     round(d);
     EXPECT_EQ(Json::parse(server.bodies().back())["cursor"], 0) << stored;
   }
@@ -258,13 +343,14 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
       {SyncFault::trailing_data, "Réponse illisible du serveur : "},
       {SyncFault::fractional_cursor, "Réponse illisible du serveur : "},
       {SyncFault::cut_body, "Réponse illisible du serveur : "},
+      {SyncFault::deep_nesting, "Réponse illisible du serveur : nesting deeper than 512 levels"},
   };
   SyncServer server(kToken);
   server.set_slow_ms(1500);
   TestCore d;
   d.use_server(server.url(), kToken);
   server.put({{"kind", "note"}, {"id", "remote"}, {"data", 1}, {"updated_at", 3}});
-  set_meta(*d.core().db.lock(), "cursor", "0");
+  ASSERT_TRUE(set_meta(*d.core().db.lock(), "cursor", "0").ok());
   d.put("note", "mine", {{"v", 1}});
   for (const auto& c : cases) {
     server.set_fault(c.fault);

@@ -20,6 +20,7 @@
     icons: cfg.icons || {},
     clipboard: cfg.clipboard || '',
     fail: cfg.fail || {},
+    answers: cfg.answers || {}, // fixed answers of other commands, by name
     hold: new Set(cfg.hold || []),
     callsOf: (cmd) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
     emit(event, payload) {
@@ -50,8 +51,12 @@
 
   function answer(cmd, args) {
     if (Object.hasOwn(b.fail, cmd)) throw b.fail[cmd];
+    if (Object.hasOwn(b.answers, cmd)) return b.answers[cmd];
     switch (cmd) {
       case 'get_settings': return b.settingsView;
+      case 'save_settings':
+        b.settingsView = { ...b.settingsView, settings: args.settings, autostart: args.autostart };
+        return null;
       case 'sync_status': return b.status;
       case 'items_list':
         return b.items.filter((it) => it.kind === args.kind && !it.deleted).sort((x, y) => y.updated_at - x.updated_at);

@@ -6,7 +6,7 @@ const { setup, settle, ui } = require('./harness');
 const { NOW } = require('./fixtures');
 
 const env = setup(test);
-const ALL = ['Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Envoyer le presse-papiers au téléphone',
+const ALL = ['Paramètres', 'Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Envoyer le presse-papiers au téléphone',
   'Synchroniser maintenant', 'Réindexer les fichiers', 'Quitter Oskelt'];
 
 const openShown = env.openShown;
@@ -18,6 +18,7 @@ test('commands are found by their words; digits are the timer\'s minutes', async
     ['> 10', ALL.map((t) => (t === 'Minuteur' ? 'Minuteur 10 min' : t))],
     ['> min 25', ['Minuteur 25 min']],
     ['>note', ['Mes notes', 'Nouvelle note']],
+    ['> param', ['Paramètres']],
     ['> SYNCHRO', ['Synchroniser maintenant']],
     ['> rappels mes', ['Mes rappels']],
     ['> pizza', []],
@@ -29,8 +30,8 @@ test('commands are found by their words; digits are the timer\'s minutes', async
   assert.deepEqual(await ui.calls(page, 'search_files'), [], 'commands never search files');
   await page.fill('#q', '>');
   const subs = await page.$$eval('#body .row .ss', (els) => els.map((e) => e.textContent));
-  assert.equal(subs[5], 'Dernière synchro à 10:00');
-  assert.equal(subs[6], (12345).toLocaleString('fr-FR') + ' éléments indexés');
+  assert.equal(subs[ALL.indexOf('Synchroniser maintenant')], 'Dernière synchro à 10:00');
+  assert.equal(subs[ALL.indexOf('Réindexer les fichiers')], '12\u202f345 éléments indexés');
   assert.deepEqual(await page.$$eval('#body .row .hint', (els) => [...new Set(els.map((e) => e.textContent))]), ['Lancer ↵']);
   await page.close();
 });

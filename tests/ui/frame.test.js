@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { NOW, fixture, settingsView, reminder, hit } = require('./fixtures');
+const { NOW, fixture, settingsView, reminder, hit, note } = require('./fixtures');
 
 const env = setup(test);
 
@@ -84,6 +84,31 @@ test('a failed load ends bar-show without changing the view', async () => {
   await page.evaluate(() => { __bridge.fail.items_list = 'base locale : verrouillée'; });
   await ui.show(page, 'main');
   assert.equal(await page.inputValue('#q'), 'abc');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('an unreadable store is shown in the footer, and the items read before stay', async () => {
+  const fault = 'Base locale illisible : database disk image is malformed';
+  const page = await openShown({ items: [note('n1', { title: 'Courses' })] });
+  const status = () => page.$eval('#status', (e) => [e.className, e.querySelector('#status-t').textContent, e.title]);
+  await page.keyboard.type('> mes notes');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await ui.titles(page), ['Courses', 'Nouvelle note…']);
+  await page.evaluate((t) => { __bridge.fail.items_list = t; }, fault);
+  await page.evaluate(() => __bridge.emit('items-changed', null));
+  await settle(page);
+  assert.deepEqual(await status(), ['status error', fault, fault]);
+  await ui.show(page, 'main');
+  assert.deepEqual(await status(), ['status error', fault, fault], 'bar-show says it again');
+  assert.deepEqual(await page.evaluate(() => S.notes.map((n) => n.data.title)), ['Courses']);
+  assert.deepEqual(await ui.titles(page), ['Courses', 'Nouvelle note…'], 'the view on screen stays');
+  await page.evaluate(() => __bridge.emit('sync-status', { state: 'ok', message: '', last_ok: 2, pending: 0 }));
+  assert.equal((await status())[1], fault, 'a sync status does not hide the fault');
+  // Readable again: the footer shows the sync status once more.
+  await page.evaluate(() => { delete __bridge.fail.items_list; __bridge.emit('items-changed', null); });
+  await settle(page);
+  assert.deepEqual(await status(), ['status ok', 'Synchronisé', '']);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -2,9 +2,9 @@
 
 namespace oskelt {
 
-void write_settings_file(Core& core) {
+Result<bool> write_settings_file(Core& core) {
   const Settings copy = core.settings.copy();
-  write_settings_file(core.settings_path, copy, *core.fx.tokens);
+  return write_settings_file(core.settings_path, copy, *core.fx.tokens);
 }
 
 void wake_sync(Core& core) { (void)core.sync_trigger.lock()->send(); }

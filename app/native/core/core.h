@@ -70,7 +70,7 @@ struct Core {
 };
 
 // Copies the settings under the lock and writes settings.json; call with no lock held.
-void write_settings_file(Core& core);
+Result<bool> write_settings_file(Core& core);
 
 // Wakes the sync loop; a loop that has ended is ignored (the items stay dirty).
 void wake_sync(Core& core);

@@ -17,7 +17,7 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
   *core->settings.lock() = std::move(settings);
   *core->db.lock() = std::move(*store);
   *core->sync_trigger.lock() = std::move(sender);
-  write_settings_file(*core);
+  (void)write_settings_file(*core);  // a read-only folder still starts, with the settings in memory
   return CoreSetup{std::move(core), std::make_shared<WakeReceiver>(std::move(receiver))};
 }
 

@@ -5,13 +5,15 @@ import { openCreate } from './create-view.js';
 import { q } from './dom.js';
 import { go, render } from './frame.js';
 import { startTimer } from './reminders.js';
+import { openSettings } from './settings-form.js';
 import { S, syncWord } from './state.js';
-import { matchText, short, str } from './text.js';
+import { groupDigits, matchText, short, str } from './text.js';
 import { finish } from './visibility.js';
 
 function commandList(num) {
-  const count = S.settingsView ? Number(S.settingsView.index_count || 0).toLocaleString('fr-FR') : '…';
+  const count = S.settingsView ? groupDigits(S.settingsView.index_count) : '…';
   return [
+    { title: 'Paramètres', sub: 'Serveur, raccourci, apparence, dossiers indexés', ic: 'gear', run: openSettings },
     { title: 'Mes notes', sub: 'Parcourir et ouvrir les notes par thème', ic: 'note',
       run: () => go('pick', { pickMode: 'open', filter: '' }) },
     { title: 'Nouvelle note', sub: 'Texte libre ou liste à cocher', ic: 'plus', run: () => openCreate('') },

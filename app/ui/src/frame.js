@@ -49,6 +49,12 @@ function statusText(st) {
 export function renderStatus() {
   const st = S.status;
   const el = $('status');
+  if (S.itemsFault) {
+    el.className = 'status error';
+    el.title = S.itemsFault;
+    $('status-t').textContent = S.itemsFault;
+    return;
+  }
   const state = st && ['ok', 'local', 'error'].includes(st.state) ? ' ' + st.state : '';
   el.className = 'status' + state;
   el.title = st ? str(st.message) : '';
@@ -90,7 +96,8 @@ function welcomeHtml() {
     '<h2>Oskelt est prêt</h2>' +
     '<p>Appuie sur <b>' + esc($('hk').textContent) + '</b> n’importe où pour ouvrir la barre. Oskelt reste dans la zone de notification.</p>' +
     '<p>Pour synchroniser avec ton serveur, ouvre les paramètres et colle l’adresse et le jeton affichés par le serveur.</p>' +
-    '<div class="actions"><button class="btn" data-act="start">Commencer</button></div></div></div>';
+    '<div class="actions"><button class="btn primary" data-act="settings">Ouvrir les paramètres</button>' +
+    '<button class="btn" data-act="start">Commencer</button></div></div></div>';
 }
 
 defineView('done', { html: doneHtml, quiet: true });

@@ -31,6 +31,7 @@ export * from './recents.js';
 export * from './reminders.js';
 export * from './results.js';
 export * from './settings-form.js';
+export * from './settings-phone.js';
 export * from './state.js';
 export * from './text.js';
 export * from './theme.js';

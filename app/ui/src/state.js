@@ -2,13 +2,14 @@
 // changes S, then redraws with render (frame.js).
 import { invoke } from './bridge.js';
 import { $ } from './dom.js';
+import { renderStatus } from './frame.js';
 import { str } from './text.js';
 import { applyTheme } from './theme.js';
 
 export const S = {
   view: 'main', query: '', filter: '', sel: 0, idea: '', pickMode: 'save', noteId: null,
   files: [], filesFor: null, notes: [], entries: [], reminders: [],
-  settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [],
+  settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [], itemsFault: null,
   noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '',
 };
 
@@ -16,9 +17,22 @@ export const S = {
 const usable = (list) => (Array.isArray(list) ? list : [])
   .filter((it) => it && it.data && typeof it.data === 'object' && !Array.isArray(it.data));
 
+// A store that cannot be read keeps the lists as they were and says so in the footer until a
+// later load succeeds; the failure still reaches the caller.
 export async function loadItems() {
-  const [notes, entries, reminders] = await Promise.all(
-    ['note', 'entry', 'reminder'].map((kind) => invoke('items_list', { kind })));
+  let lists;
+  try {
+    lists = await Promise.all(['note', 'entry', 'reminder'].map((kind) => invoke('items_list', { kind })));
+  } catch (err) {
+    S.itemsFault = str(err);
+    renderStatus();
+    throw err;
+  }
+  const [notes, entries, reminders] = lists;
+  if (S.itemsFault) {
+    S.itemsFault = null;
+    renderStatus();
+  }
   S.notes = usable(notes);
   S.entries = usable(entries);
   S.reminders = usable(reminders);

@@ -35,6 +35,9 @@ export function fold(text) {
 
 export const pad = (n) => String(n).padStart(2, '0');
 
+// A count with French digit grouping: 12345 → "12 345".
+export const groupDigits = (n) => Number(n || 0).toLocaleString('fr-FR');
+
 export function short(text, n) {
   const max = n || 48;
   const s = str(text);

@@ -4,6 +4,7 @@ import { invoke } from './bridge.js';
 import { q } from './dom.js';
 import { go } from './frame.js';
 import { onQuery } from './results.js';
+import { openSettings } from './settings-form.js';
 import { loadItems, loadSettings, S } from './state.js';
 import { currentView } from './views.js';
 
@@ -52,6 +53,7 @@ export async function onBarShow(view) {
   }
   const typed = typedSince(before);
   boxAtHide = null;
+  if (view === 'settings') return openSettings().catch(() => {});
   if (typed) {
     go('main', { query: typed, filter: '' });
     onQuery();

@@ -99,6 +99,7 @@ void SyncServer::handle_sync(const std::string& path, const std::string& auth, c
     case SyncFault::no_content: status = 204; return;
     case SyncFault::not_json: reply = "<html>maintenance</html>"; return;
     case SyncFault::fractional_cursor: reply = R"({"cursor":1.5,"items":[]})"; return;
+    case SyncFault::deep_nesting: reply = std::string(16'000, '[') + std::string(16'000, ']'); return;
     case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return; break;
     default: break;
   }

@@ -34,6 +34,7 @@ enum class SyncFault {
   fractional_cursor,  // {"cursor": 1.5, ...}
   slow,               // answers only after slow_ms
   cut_body,           // announces a body and closes the connection halfway through it
+  deep_nesting,       // 200 with 16,000 nested arrays, 32 KB that a naive reader turns into gigabytes
 };
 
 class SyncServer {

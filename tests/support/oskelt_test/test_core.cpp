@@ -34,12 +34,22 @@ Item TestCore::put(const std::string& kind, const std::string& id, const Json& d
   return *stored;
 }
 
-std::optional<Item> TestCore::get(const std::string& kind, const std::string& id) {
-  return get_item(*core().db.lock(), kind, id);
+namespace {
+
+template <class T>
+T checked(Result<T> result) {
+  if (!result) throw std::runtime_error(result.error());
+  return std::move(*result);
 }
 
-std::int64_t TestCore::pending() { return count_pending(*core().db.lock()); }
+}  // namespace
 
-std::int64_t TestCore::stored_cursor() { return read_cursor(*core().db.lock()); }
+std::optional<Item> TestCore::get(const std::string& kind, const std::string& id) {
+  return checked(get_item(*core().db.lock(), kind, id));
+}
+
+std::int64_t TestCore::pending() { return checked(count_pending(*core().db.lock())); }
+
+std::int64_t TestCore::stored_cursor() { return checked(read_cursor(*core().db.lock())); }
 
 }  // namespace oskelt::test

@@ -29,7 +29,7 @@ std::optional<std::int64_t> due_time(const Json& data) {
   return std::nullopt;
 }
 
-void fire(Core& core, const Item& reminder) {
+Result<bool> fire(Core& core, const Item& reminder) {
   const Json* text = member(reminder.data, "text");
   const std::string body = text && text->is_string() ? text->get<std::string>() : "Rappel";
   const std::string title = is_exactly_true(member(reminder.data, "timer")) ? "Minuteur terminé" : "Rappel Oskelt";
@@ -39,13 +39,15 @@ void fire(Core& core, const Item& reminder) {
   Json data = reminder.data;
   data["done"] = true;
   const std::string device = core.settings.lock()->device_name;
-  {
+  const auto stored = [&] {
     auto db = core.db.lock();
-    // A failed write leaves the reminder not done: it fires again at the next pass.
-    (void)put_item(*db, *core.fx.clock, "reminder", reminder.id, data, false, device);
-  }
+    return put_item(*db, *core.fx.clock, "reminder", reminder.id, data, false, device);
+  }();
+  // A failed write leaves the reminder not done: it fires again at the next pass.
+  if (!stored) return Error{stored.error()};
   wake_sync(core);
   if (core.fx.events) core.fx.events->emit_event("items-changed", 1);
+  return true;
 }
 
 }  // namespace
@@ -56,17 +58,17 @@ bool reminder_is_due(const Json& data, std::int64_t now) {
   return due && *due <= now;
 }
 
-int run_reminder_pass(Core& core) {
+Result<int> run_reminder_pass(Core& core) {
   const std::int64_t now = core.fx.clock->now_ms();
   auto listed = [&] {
     auto db = core.db.lock();
     return list_items(*db, "reminder");
   }();
-  if (!listed) return 0;
+  if (!listed) return Error{kStoreUnreadable + listed.error()};
   int fired = 0;
   for (const auto& reminder : *listed) {
     if (!reminder_is_due(reminder.data, now)) continue;
-    fire(core, reminder);
+    if (auto done = fire(core, reminder); !done) return Error{kStoreUnreadable + done.error()};
     ++fired;
   }
   return fired;
@@ -74,7 +76,7 @@ int run_reminder_pass(Core& core) {
 
 void reminder_loop(Core& core, const ReminderTimings& timings, std::stop_token stop) {
   do {
-    run_reminder_pass(core);
+    (void)run_reminder_pass(core);  // a store that fails is read again at the next pass
   } while (sleep_unless_stopped(stop, timings.period));
 }
 

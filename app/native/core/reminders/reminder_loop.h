@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "util/json.h"
+#include "util/result.h"
 
 namespace oskelt {
 
@@ -26,8 +27,9 @@ struct ReminderTimings {
 // due_at <= now.
 bool reminder_is_due(const Json& data, std::int64_t now);
 
-// One pass; answers how many reminders fired.
-int run_reminder_pass(Core& core);
+// One pass; answers how many reminders fired, or the store's failure (a list that cannot be
+// read fires nothing; a reminder whose write failed stays not done and ends the pass).
+Result<int> run_reminder_pass(Core& core);
 
 // A pass at once, then one after every period, until a stop is requested.
 void reminder_loop(Core& core, const ReminderTimings& timings, std::stop_token stop);

@@ -206,11 +206,13 @@ Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& toke
   return s;
 }
 
-void write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens) {
-  tokens.save_token(copy.token);
+Result<bool> write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens) {
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  (void)write_whole_file(path, settings_file_text(copy));
+  auto written = write_whole_file(path, settings_file_text(copy));
+  // The token goes with the file: settings that were not stored keep the stored token too.
+  if (written) tokens.save_token(copy.token);
+  return written;
 }
 
 }  // namespace oskelt

@@ -59,7 +59,9 @@ std::string settings_file_text(const Settings& settings);
 Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& tokens);
 // Files from before the server mode existed get one chosen from their address.
 void migrate_server_settings(std::string_view file_text, Settings& settings);
-// Writes the copy whole; failures are ignored (the record in memory stays authoritative).
-void write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens);
+// Writes the copy whole, then stores its token; the error is the system's text. Only
+// save_settings acts on a failure; the other writers leave the record in memory authoritative
+// and the next write tries again.
+Result<bool> write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens);
 
 }  // namespace oskelt

@@ -22,6 +22,15 @@ std::optional<std::string> register_hotkey(Core& core, const std::string& text) 
   return apply_hotkey(*core.fx.shortcuts, text);
 }
 
+// Back to the settings before a save that could not be stored; the pairing stays as it is
+// now, since only the phone commands change it.
+void restore_settings(Core& core, Settings old) {
+  auto settings = core.settings.lock();
+  old.phone_paired = settings->phone_paired;
+  old.phone_addr = settings->phone_addr;
+  *settings = std::move(old);
+}
+
 }  // namespace
 
 Answer get_settings(Core& core) {
@@ -44,21 +53,37 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   next.phone_paired = old.phone_paired;
   next.phone_addr = old.phone_addr;
   *core->settings.lock() = next;
-  write_settings_file(*core);
+  // A new server never goes on with the old one's cursor, whatever fails after this: the reset
+  // comes before anything else, and without it the change is not kept.
+  if (effective_server_url(old) != effective_server_url(next)) {
+    if (auto reset = reset_cursor(*core->db.lock()); !reset) {
+      restore_settings(*core, old);
+      return Answer::fail(kStoreUnreadable + reset.error());
+    }
+  }
+  if (auto written = write_settings_file(*core); !written) {
+    restore_settings(*core, old);
+    return Answer::fail("Paramètres non enregistrés : " + written.error());
+  }
 
   if (next.hotkey != old.hotkey) {
     if (auto error = register_hotkey(*core, next.hotkey)) {
       (void)register_hotkey(*core, old.hotkey);
       core->settings.lock()->hotkey = old.hotkey;
-      write_settings_file(*core);
+      (void)write_settings_file(*core);  // the refusal is the answer either way
       return Answer::fail(std::move(*error));
     }
     *core->hotkey_error.lock() = std::nullopt;
   }
-  if (core->fx.autostart) (void)(autostart ? core->fx.autostart->enable() : core->fx.autostart->disable());
-  if (effective_server_url(old) != effective_server_url(next)) write_cursor(*core->db.lock(), 0);
+  // The stored settings carry out their consequences even when autostart cannot follow.
+  std::optional<std::string> autostart_failure;
+  if (core->fx.autostart) {
+    auto switched = autostart ? core->fx.autostart->enable() : core->fx.autostart->disable();
+    if (!switched) autostart_failure = "Lancement au démarrage non modifié : " + switched.error();
+  }
   if (old.extra_folders != next.extra_folders) reindex_once(core);
   wake_sync(*core);
+  if (autostart_failure) return Answer::fail(std::move(*autostart_failure));
   return Answer::null();
 }
 

@@ -18,10 +18,12 @@ namespace oskelt {
 // The SettingsView: {settings, autostart, hotkey_error, index_count, indexing}, compact.
 Answer get_settings(Core& core);
 
-// Replaces the settings (keeping the stored phone pairing), writes settings.json, re-registers a
-// changed hotkey (rolling back to the old one on failure, with its error text as the answer),
-// switches autostart, resets the sync cursor when the server changes, re-indexes when the
-// folders change and wakes the sync loop.
+// Replaces the settings (keeping the stored phone pairing), resets the sync cursor when the
+// server changes, writes settings.json, re-registers a changed hotkey (rolling back to the old
+// one on failure, with its error text as the answer), switches autostart, re-indexes when the
+// folders change and wakes the sync loop. Settings that cannot be stored (settings.json or the
+// cursor reset failing) are rolled back in memory and the answer names the cause; a failed
+// autostart switch is the answer of an otherwise complete save.
 Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool autostart);
 
 void add_settings_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);

@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace oskelt {
 
@@ -32,12 +33,18 @@ std::optional<std::string> text_column(sqlite3_stmt* row, int column) {
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
 }
 
+// One more than a stamp, held at the top of the range: a stamp never wraps into the past.
+std::int64_t stamp_after(std::int64_t stamp) {
+  return stamp == std::numeric_limits<std::int64_t>::max() ? stamp : stamp + 1;
+}
+
 }  // namespace
 
 Store& Store::operator=(Store&& other) noexcept {
   if (this != &other) {
     if (db_) sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    cursor_resets_ = std::exchange(other.cursor_resets_, 0);
   }
   return *this;
 }
@@ -80,15 +87,7 @@ Result<Store> open_store(const std::filesystem::path& data_dir) {
   return store;
 }
 
-Result<bool> create_schema(Store& store) {
-  char* message = nullptr;
-  if (sqlite3_exec(store.handle(), kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : store.error();
-    sqlite3_free(message);
-    return Error{text};
-  }
-  return true;
-}
+Result<bool> create_schema(Store& store) { return exec_sql(store, kSchema); }
 
 std::optional<Item> item_from_row(sqlite3_stmt* row) {
   auto kind = text_column(row, 0);
@@ -111,16 +110,21 @@ std::optional<Item> item_from_row(sqlite3_stmt* row) {
   return item;
 }
 
-std::optional<Item> get_item(Store& store, const std::string& kind, const std::string& id) {
+Result<std::optional<Item>> get_item(Store& store, const std::string& kind, const std::string& id) {
   Statement st(store, kSelectItem);
-  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || st.step() != SQLITE_ROW) return std::nullopt;
-  return item_from_row(st.get());
+  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id)) return Error{store.error()};
+  switch (st.step()) {
+    case SQLITE_ROW: return item_from_row(st.get());
+    case SQLITE_DONE: return std::optional<Item>();
+    default: return Error{store.error()};
+  }
 }
 
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device) {
   const auto previous = get_item(store, kind, id);
-  const std::int64_t floor = previous ? previous->updated_at + 1 : 1;
+  if (!previous) return Error{previous.error()};
+  const std::int64_t floor = *previous ? stamp_after((*previous)->updated_at) : 1;
   const std::int64_t updated_at = std::max(clock.now_ms(), floor);
   Statement st(store, kUpsertItem);
   if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || !st.bind(3, to_compact(data)) ||
@@ -136,22 +140,52 @@ Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {
   return collect_items(st);
 }
 
-std::vector<Item> collect_items(Statement& statement) {
+Result<std::vector<Item>> collect_items(Statement& statement) {
   std::vector<Item> items;
-  while (statement.step() == SQLITE_ROW)
+  int rc;
+  while ((rc = statement.step()) == SQLITE_ROW)
     if (auto item = item_from_row(statement.get())) items.push_back(std::move(*item));
+  if (rc != SQLITE_DONE) return Error{sqlite3_errmsg(sqlite3_db_handle(statement.get()))};
   return items;
 }
 
-std::int64_t count_pending(Store& store) {
+Result<std::int64_t> count_pending(Store& store) {
   Statement st(store, kCountPending);
-  if (!st.ok() || st.step() != SQLITE_ROW) return 0;
+  if (!st.ok() || st.step() != SQLITE_ROW) return Error{store.error()};
   return sqlite3_column_int64(st.get(), 0);
 }
 
-void set_meta(Store& store, const std::string& key, const std::string& value) {
+Result<bool> set_meta(Store& store, const std::string& key, const std::string& value) {
   Statement st(store, kSetMeta);
-  if (st.ok() && st.bind(1, key) && st.bind(2, value)) st.step();
+  if (!st.ok() || !st.bind(1, key) || !st.bind(2, value) || st.step() != SQLITE_DONE) return Error{store.error()};
+  return true;
+}
+
+Result<bool> exec_sql(Store& store, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(store.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : store.error();
+    sqlite3_free(message);
+    return Error{text};
+  }
+  return true;
+}
+
+Result<bool> Transaction::begin() {
+  auto begun = exec_sql(store_, "BEGIN IMMEDIATE");
+  open_ = begun.ok();
+  return begun;
+}
+
+Result<bool> Transaction::commit() {
+  auto committed = exec_sql(store_, "COMMIT");
+  // A failed COMMIT may leave the transaction open; the destructor then rolls it back.
+  if (committed) open_ = false;
+  return committed;
+}
+
+Transaction::~Transaction() {
+  if (open_ && !sqlite3_get_autocommit(store_.handle())) (void)exec_sql(store_, "ROLLBACK");
 }
 
 }  // namespace oskelt

@@ -1,10 +1,13 @@
 #pragma once
 // The local item store: one SQLite connection on "oskelt-local.db" in the data folder.
 // Every operation here expects the caller to hold Core's `db` lock for the whole call; the
-// connection is never used by two threads at once.
+// connection is never used by two threads at once. A statement that fails (a damaged file, a
+// full disk) is an error with SQLite's text, never an empty or partial answer; readers show it
+// after kStoreUnreadable.
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,7 +23,8 @@ class Store {
  public:
   Store() = default;
   explicit Store(sqlite3* db) : db_(db) {}
-  Store(Store&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Store(Store&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), cursor_resets_(std::exchange(other.cursor_resets_, 0)) {}
   Store& operator=(Store&& other) noexcept;
   ~Store();
 
@@ -28,8 +32,14 @@ class Store {
   // The connection's last error text.
   std::string error() const;
 
+  // Counts the resets of the sync cursor since the store was opened, so that a sync round can
+  // tell whether the server it talked to is still the one the cursor belongs to.
+  std::uint64_t cursor_resets() const { return cursor_resets_; }
+  void count_cursor_reset() { ++cursor_resets_; }
+
  private:
   sqlite3* db_ = nullptr;
+  std::uint64_t cursor_resets_ = 0;
 };
 
 // A prepared statement that finalises itself.
@@ -50,24 +60,47 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Statements run together and kept only as a whole: the destructor rolls back what was not
+// committed.
+class Transaction {
+ public:
+  explicit Transaction(Store& store) : store_(store) {}
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+  Result<bool> begin();
+  Result<bool> commit();
+
+ private:
+  Store& store_;
+  bool open_ = false;
+};
+
 inline constexpr const char* kDatabaseName = "oskelt-local.db";
+// How every failure of the store reads for the user, before SQLite's own text.
+inline constexpr const char* kStoreUnreadable = "Base locale illisible : ";
 
 // Creates the data folder when missing, opens or creates the database and runs the schema.
 Result<Store> open_store(const std::filesystem::path& data_dir);
 Result<bool> create_schema(Store& store);
 
-std::optional<Item> get_item(Store& store, const std::string& kind, const std::string& id);
-// The local write: stamps updated_at (never below the previous stamp + 1), sets dirty = 1.
+// Runs SQL without results (several statements allowed).
+Result<bool> exec_sql(Store& store, const char* sql);
+
+// The row, deleted or not; nothing when there is none or it cannot be converted.
+Result<std::optional<Item>> get_item(Store& store, const std::string& kind, const std::string& id);
+// The local write: stamps updated_at (the previous stamp + 1 at least, saturating at the top of
+// the range, so a remote stamp there cannot turn the edit into an older one), sets dirty = 1.
+// Fails, storing nothing, when the previous row cannot be read.
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device);
 // A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
 // Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that
-// cannot be converted are left out, and a failing step ends the list with what was read.
-std::vector<Item> collect_items(Statement& statement);
+// cannot be converted are left out; a failing step fails the whole list.
+Result<std::vector<Item>> collect_items(Statement& statement);
 // The kind's live items, newest first.
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind);
-std::int64_t count_pending(Store& store);
-void set_meta(Store& store, const std::string& key, const std::string& value);
+Result<std::int64_t> count_pending(Store& store);
+Result<bool> set_meta(Store& store, const std::string& key, const std::string& value);
 
 }  // namespace oskelt

@@ -27,31 +27,55 @@ std::string unreadable(std::string_view description) {
   return "Réponse illisible du serveur : " + mask_default_server(description);
 }
 
-}  // namespace
+// The two halves that run under the `db` lock, each taking it once.
+struct OutgoingBatch {
+  std::vector<Item> items;
+  std::int64_t cursor = 0;
+  std::uint64_t cursor_resets = 0;  // Store::cursor_resets when the round began
+};
 
-Result<OutgoingBatch> collect_outgoing(Core& core) {
+Result<OutgoingBatch> collect_outgoing(Core& core, std::uint64_t cursor_resets) {
   auto db = core.db.lock();
   auto items = select_dirty_items(*db);
   if (!items) return Error{items.error()};
-  return OutgoingBatch{std::move(*items), read_cursor(*db)};
+  auto cursor = read_cursor(*db);
+  if (!cursor) return Error{cursor.error()};
+  return OutgoingBatch{std::move(*items), *cursor, cursor_resets};
 }
 
-std::int64_t settle_reply(Core& core, const std::vector<Item>& sent, const SyncResp& reply) {
+struct Settled {
+  bool dropped = false;  // the cursor was reset since the round began: nothing was kept
+  std::int64_t applied = 0;
+};
+
+// In one transaction: acknowledges the sent items, applies the reply's items and stores its
+// cursor. A failure keeps none of it and answers the store's text.
+Result<Settled> settle_reply(Core& core, const OutgoingBatch& sent, const SyncResp& reply) {
   auto db = core.db.lock();
-  acknowledge_items(*db, sent);
-  const std::int64_t applied = apply_remote_items(*db, reply.items);
-  write_cursor(*db, reply.cursor);
-  return applied;
+  if (db->cursor_resets() != sent.cursor_resets) return Settled{true, 0};
+  Transaction transaction(*db);
+  if (auto begun = transaction.begin(); !begun) return Error{begun.error()};
+  if (auto acked = acknowledge_items(*db, sent.items); !acked) return Error{acked.error()};
+  auto applied = apply_remote_items(*db, reply.items);
+  if (!applied) return Error{applied.error()};
+  if (auto stored = write_cursor(*db, reply.cursor); !stored) return Error{stored.error()};
+  if (auto committed = transaction.commit(); !committed) return Error{committed.error()};
+  return Settled{false, *applied};
 }
+
+}  // namespace
 
 void run_sync_round(Core& core, const RoundOptions& options) {
+  // Read before the settings: a save that switches the server after this point counts a
+  // reset after it too, so the reply of the old server cannot settle.
+  const std::uint64_t resets = core.db.lock()->cursor_resets();
   const Settings settings = core.settings.copy();
   const std::string url = effective_server_url(settings);
   const std::string token = trim_unicode_space(settings.token);
   if (url.empty() || token.empty()) return set_sync_status(core, "local", kNoToken);
 
-  auto batch = collect_outgoing(core);
-  if (!batch) return set_sync_status(core, "error", "Base locale illisible : " + batch.error());
+  auto batch = collect_outgoing(core, resets);
+  if (!batch) return set_sync_status(core, "error", kStoreUnreadable + batch.error());
 
   HttpRequest request;
   request.method = "POST";
@@ -73,9 +97,12 @@ void run_sync_round(Core& core, const RoundOptions& options) {
   const auto reply = parse_sync_resp(response.body);
   if (!reply) return set_sync_status(core, "error", unreadable(reply.error()));
 
-  const std::int64_t applied = settle_reply(core, batch->items, *reply);
+  const auto settled = settle_reply(core, *batch, *reply);
+  if (!settled) return set_sync_status(core, "error", kStoreUnreadable + settled.error());
+  // The server changed during the exchange: the next round talks to the new one at once.
+  if (settled->dropped) return wake_sync(core);
   set_sync_status(core, "ok", "Synchronisé");
-  if (applied > 0 && core.fx.events) core.fx.events->emit_event("items-changed", applied);
+  if (settled->applied > 0 && core.fx.events) core.fx.events->emit_event("items-changed", settled->applied);
 }
 
 }  // namespace oskelt

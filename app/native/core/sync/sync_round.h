@@ -4,11 +4,12 @@
 // the new cursor, and report through set_sync_status (and "items-changed" when something was
 // applied). Runs on the sync loop's thread. Locks: `settings` to copy the record, `db` for
 // reading and again for applying; none during the exchange. Never fails to its caller: every
-// failure is a status, and a failed round leaves the store and the cursor untouched.
+// failure is a status, and a failed round leaves the store and the cursor untouched. A reply
+// settles only while the cursor it answers is still current: when save_settings reset it for a
+// new server meanwhile, the reply is dropped (its sent items stay dirty) and the loop woken.
 
 #include <chrono>
 #include <stop_token>
-#include <vector>
 
 #include "sync/sync_protocol.h"
 
@@ -25,14 +26,5 @@ struct RoundOptions {
 };
 
 void run_sync_round(Core& core, const RoundOptions& options = {});
-
-// The two halves that run under the `db` lock, each taking it once.
-struct OutgoingBatch {
-  std::vector<Item> items;
-  std::int64_t cursor = 0;
-};
-Result<OutgoingBatch> collect_outgoing(Core& core);
-// Acknowledges `sent`, applies the reply's items and stores its cursor; answers the applied count.
-std::int64_t settle_reply(Core& core, const std::vector<Item>& sent, const SyncResp& reply);
 
 }  // namespace oskelt

@@ -4,18 +4,34 @@
 
 namespace oskelt {
 
+namespace {
+
+// The pending count, or the status turned into the store's failure (pending as last known):
+// a store that cannot be read is never shown as synchronised with nothing waiting.
+void count_into(Core& core, SyncStatus& status) {
+  const auto pending = count_pending(*core.db.lock());
+  if (pending) {
+    status.pending = *pending;
+    return;
+  }
+  status.state = "error";
+  status.message = kStoreUnreadable + pending.error();
+}
+
+}  // namespace
+
 void set_sync_status(Core& core, const std::string& state, const std::string& message) {
   auto status = core.last_sync_status.lock();
   status->state = state;
   status->message = message;
-  if (state == "ok") status->last_ok = core.fx.clock->now_ms();
-  status->pending = count_pending(*core.db.lock());
+  count_into(core, *status);
+  if (status->state == "ok") status->last_ok = core.fx.clock->now_ms();
   if (core.fx.events) core.fx.events->emit_event("sync-status", sync_status_to_json(*status));
 }
 
 SyncStatus current_sync_status(Core& core) {
   SyncStatus copy = core.last_sync_status.copy();
-  copy.pending = count_pending(*core.db.lock());
+  count_into(core, copy);
   return copy;
 }
 

@@ -31,10 +31,12 @@ inline nlohmann::ordered_json sync_status_to_json(const SyncStatus& s) {
 }
 
 // Records the round's outcome (last_ok only on "ok"), recounts the pending items and emits
-// "sync-status". The caller holds neither `db` nor `last_sync_status`.
+// "sync-status"; a count that fails records the store's failure instead. The caller holds
+// neither `db` nor `last_sync_status`.
 void set_sync_status(Core& core, const std::string& state, const std::string& message);
 
-// The recorded status with `pending` counted afresh; takes the two locks one after the other.
+// The recorded status with `pending` counted afresh (or, when the count fails, the store's
+// failure as state and message); takes the two locks one after the other.
 SyncStatus current_sync_status(Core& core);
 
 }  // namespace oskelt

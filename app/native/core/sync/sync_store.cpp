@@ -41,44 +41,57 @@ Result<std::vector<Item>> select_dirty_items(Store& store) {
   return collect_items(st);
 }
 
-std::int64_t read_cursor(Store& store) {
+Result<std::int64_t> read_cursor(Store& store) {
   Statement st(store, kReadCursor);
-  if (!st.ok() || !st.bind(1, std::string_view("cursor")) || st.step() != SQLITE_ROW) return 0;
+  if (!st.ok() || !st.bind(1, std::string_view("cursor"))) return Error{store.error()};
+  const int rc = st.step();
+  if (rc == SQLITE_DONE) return std::int64_t{0};
+  if (rc != SQLITE_ROW) return Error{store.error()};
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-  if (!text) return 0;
+  if (!text) return std::int64_t{0};
   return parse_cursor_text(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0))))
       .value_or(0);
 }
 
-void write_cursor(Store& store, std::int64_t cursor) { set_meta(store, "cursor", std::to_string(cursor)); }
-
-void acknowledge_items(Store& store, const std::vector<Item>& sent) {
-  Reused ack(store, kAcknowledge);
-  if (!ack.ok()) return;
-  for (const auto& item : sent) {
-    Statement& st = ack.fresh();
-    if (st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, item.updated_at)) st.step();
-  }
+Result<bool> write_cursor(Store& store, std::int64_t cursor) {
+  return set_meta(store, "cursor", std::to_string(cursor));
 }
 
-std::int64_t apply_remote_items(Store& store, const std::vector<Item>& received) {
+Result<bool> reset_cursor(Store& store) {
+  store.count_cursor_reset();
+  return write_cursor(store, 0);
+}
+
+Result<bool> acknowledge_items(Store& store, const std::vector<Item>& sent) {
+  Reused ack(store, kAcknowledge);
+  if (!ack.ok()) return Error{store.error()};
+  for (const auto& item : sent) {
+    Statement& st = ack.fresh();
+    if (!st.bind(1, item.kind) || !st.bind(2, item.id) || !st.bind(3, item.updated_at) || st.step() != SQLITE_DONE)
+      return Error{store.error()};
+  }
+  return true;
+}
+
+Result<std::int64_t> apply_remote_items(Store& store, const std::vector<Item>& received) {
   Reused lookup(store, kLocalRow);
   Reused write(store, kApplyRemote);
+  if (!lookup.ok() || !write.ok()) return Error{store.error()};
   std::int64_t applied = 0;
   for (const auto& item : received) {
     Statement& q = lookup.fresh();
-    // The local row as get_item reads it; a failing lookup counts as no row.
-    std::optional<Item> local;
-    if (lookup.ok() && q.bind(1, item.kind) && q.bind(2, item.id) && q.step() == SQLITE_ROW)
-      local = item_from_row(q.get());
+    if (!q.bind(1, item.kind) || !q.bind(2, item.id)) return Error{store.error()};
+    // The local row as get_item reads it: one that cannot be converted counts as none.
+    const int found = q.step();
+    if (found != SQLITE_ROW && found != SQLITE_DONE) return Error{store.error()};
+    const std::optional<Item> local = found == SQLITE_ROW ? item_from_row(q.get()) : std::nullopt;
     if (local && local->updated_at >= item.updated_at) continue;
-    ++applied;
-    if (!write.ok()) continue;
     Statement& st = write.fresh();
     const bool bound = st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, to_compact(item.data)) &&
                        st.bind(4, item.updated_at) && st.bind(5, std::int64_t{item.deleted ? 1 : 0}) &&
                        (item.device ? st.bind(6, *item.device) : sqlite3_bind_null(st.get(), 6) == SQLITE_OK);
-    if (bound) st.step();
+    if (!bound || st.step() != SQLITE_DONE) return Error{store.error()};
+    ++applied;
   }
   return applied;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,28 +20,42 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return std::move(buffer).str();
 }
 
+namespace {
+
+// A short name beside the target, unique in this process: the final name may use the whole
+// length a file name can have, and two writers of one file never share a temporary file.
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  const std::string name = ".oskelt-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  return path.parent_path() / name;
+}
+
+Error failed(const std::filesystem::path& temp, int fd) {
+  const std::string why = std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  ::unlink(temp.c_str());
+  return Error{why};
+}
+
+}  // namespace
+
 Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::filesystem::path temp = temporary_beside(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Error{std::strerror(errno)};
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return Error{why};
+      return failed(temp, fd);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return Error{why};
-  }
+  // A full disk may only show when the data reaches it: the file replaces the old one only then.
+  if (::fsync(fd) != 0) return failed(temp, fd);
+  if (::close(fd) != 0) return failed(temp, -1);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return failed(temp, -1);
   return true;
 }
 

@@ -82,8 +82,37 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
+// Where the nesting first goes deeper than the limit, found by one pass over the text outside
+// strings; a document that is not JSON is left to the parser to describe.
+std::optional<std::string> too_deep(std::string_view text) {
+  std::size_t depth = 0, line = 1, column = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > JSON_MAX_DEPTH)
+        return "nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels at line " + std::to_string(line) +
+               ", column " + std::to_string(column);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 Result<Json> parse_with(std::string_view text, const Json::parser_callback_t& callback) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"expected value at line 1 column 1"};
+  if (auto deep = too_deep(text)) return Error{*deep};
   try {
     return Json::parse(text.begin(), text.end(), callback);
   } catch (const Json::exception& e) {
@@ -91,8 +120,9 @@ Result<Json> parse_with(std::string_view text, const Json::parser_callback_t& ca
   }
 }
 
-// Follows the parser through the document, keeping for each open container its place and the
-// keys seen so far, and records the first key the rule forbids to repeat.
+// Follows the parser through the document, keeping the path to the open container and, for
+// each open object, the keys seen so far; records the first key the rule forbids to repeat.
+// The path is one shared stack, so the watch stays linear in the document's size.
 class DuplicateWatch {
  public:
   explicit DuplicateWatch(const DuplicateRule& rule) : rule_(rule) {}
@@ -101,31 +131,28 @@ class DuplicateWatch {
     using E = Json::parse_event_t;
     switch (event) {
       case E::object_start:
-      case E::array_start: {
-        Scope scope;
-        scope.is_array = event == E::array_start;
-        if (!stack_.empty()) {
-          Scope& parent = stack_.back();
-          scope.where = parent.where;
-          if (parent.is_array) scope.where.emplace_back(++parent.index);
-          else scope.where.emplace_back(parent.last_key);
+      case E::array_start:
+        if (!scopes_.empty()) {
+          Scope& parent = scopes_.back();
+          if (parent.is_array) path_.emplace_back(++parent.index);
+          else path_.emplace_back(parent.last_key);
         }
-        stack_.push_back(std::move(scope));
+        scopes_.emplace_back().is_array = event == E::array_start;
         break;
-      }
       case E::key: {
-        Scope& scope = stack_.back();
+        Scope& scope = scopes_.back();
         scope.last_key = parsed.get<std::string>();
-        if (!duplicate_ && !scope.seen.insert(scope.last_key).second && rule_(scope.where, scope.last_key))
+        if (!duplicate_ && !scope.seen.insert(scope.last_key).second && rule_(path_, scope.last_key))
           duplicate_ = scope.last_key;
         break;
       }
       case E::value:
-        if (!stack_.empty() && stack_.back().is_array) ++stack_.back().index;
+        if (!scopes_.empty() && scopes_.back().is_array) ++scopes_.back().index;
         break;
       case E::object_end:
       case E::array_end:
-        stack_.pop_back();
+        scopes_.pop_back();
+        if (!scopes_.empty()) path_.pop_back();
         break;
     }
     return true;
@@ -139,10 +166,10 @@ class DuplicateWatch {
     std::size_t index = static_cast<std::size_t>(-1);  // the position of the last element seen
     std::string last_key;
     std::set<std::string> seen;
-    JsonPath where;
   };
   const DuplicateRule& rule_;
-  std::vector<Scope> stack_;
+  std::vector<Scope> scopes_;
+  JsonPath path_;  // the places of the open containers below the root
   std::optional<std::string> duplicate_;
 };
 

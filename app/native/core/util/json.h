@@ -34,7 +34,12 @@ Result<bool> read_bool(const Json& value);
 
 bool is_valid_utf8(std::string_view text);
 
-// One JSON value with only white space around it; a byte-order mark is refused.
+// Deeper documents are refused before parsing: no reply or file needs more, and the checks
+// and writers that walk a value stay within bounds.
+inline constexpr std::size_t JSON_MAX_DEPTH = 512;
+
+// One JSON value with only white space around it; a byte-order mark and nesting deeper than
+// JSON_MAX_DEPTH are refused.
 Result<Json> parse_json_text(std::string_view text);
 
 // Where an object lies in the document: the keys and array positions that lead to it.
