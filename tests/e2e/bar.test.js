@@ -48,7 +48,7 @@ describe('the bar program', () => {
   });
 
   test('the welcome reaches the page 0.7 s after start, with the bar placed and focused', async () => {
-    const [welcome] = await a.waitEvents('bar-show', 1, 10000);
+    const [welcome] = await a.waitEvents('bar-show', 1);
     assert.equal(welcome.payload, 'welcome');
     assert.ok(welcome.at - a.startedAt >= 700, `welcome ${welcome.at - a.startedAt} ms after start`);
     const w = a.windowInfo();

@@ -16,8 +16,8 @@ describe('the page in the program', () => {
     fs.writeFileSync(path.join(home, 'Documents', 'Travail', 'Rapport annuel.txt'), 'x');
     app = await App.start({ home });
     await app.attach();
-    await app.waitEvents('bar-show', 1, 10000);
-    await until(async () => (await app.invoke('get_settings', {})).ok.index_count > 0, 10000, 'the index');
+    await app.waitEvents('bar-show', 1);
+    await until(async () => (await app.invoke('get_settings', {})).ok.index_count > 0, undefined, 'the index');
   });
 
   after(async () => {
@@ -33,7 +33,7 @@ describe('the page in the program', () => {
       return await until(async () => {
         body = await app.eval(`document.getElementById('body').textContent`);
         return body.includes(expected) && body;
-      }, 10000, `"${expected}" for ${text}`);
+      }, undefined, `"${expected}" for ${text}`);
     } catch (err) {
       throw new Error(`${err.message}; the list shows: ${body}; errors: ${JSON.stringify(await app.eval('__rec.errors'))}`);
     }

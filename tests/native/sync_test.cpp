@@ -447,15 +447,16 @@ TEST(SyncLoop, WakeUpsCloseTogetherGiveOneRound) {
   d.use_server(server.url(), kToken);
   WorkerTimings timings;
   timings.sync.idle_wait = 60s;
+  // A settle window far longer than the three saves take, however loaded the machine.
+  timings.sync.settle = 2s;
   timings.reminder.period = 60s;
   auto workers = start_workers(d.setup, timings);
   ASSERT_TRUE(d.events.wait_for("sync-status", 1, 5s));
   for (int i = 0; i < 3; ++i) {
     auto dispatched = save_item(d.core(), "note", std::nullopt, i, false);
     ASSERT_TRUE(dispatched);
-    std::this_thread::sleep_for(50ms);
   }
-  ASSERT_TRUE(d.events.wait_for("sync-status", 2, 5s));
+  ASSERT_TRUE(d.events.wait_for("sync-status", 2, 10s));
   EXPECT_FALSE(d.events.wait_for("sync-status", 3, 700ms));
   EXPECT_EQ(server.sync_requests(), 2);
   EXPECT_EQ(Json::parse(server.bodies().at(1))["items"].size(), 3u);

@@ -5,6 +5,8 @@
 // before any copy). The worker loops run with the program's waits unless shortened:
 //   --sync-idle-ms N  --sync-settle-ms N  --sync-request-ms N  --reminder-period-ms N
 //   --default-server URL (the built-in server address, e.g. a test server on 127.0.0.1)
+//   --model-source URL (where speech models are downloaded from, ending with "/")
+// The microphone is the PulseAudio server of the environment (PULSE_SERVER).
 // A test tool, not part of the program.
 
 #include <unistd.h>
@@ -16,7 +18,10 @@
 
 #include "commands/command_table.h"
 #include "oskelt_test/fakes.h"
+#include "dictation/models.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/posix_processes.h"
+#include "platform/linux/pulse_capture.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
 #include "sync/server_address.h"
@@ -71,6 +76,7 @@ std::chrono::milliseconds millis(const char* text) { return std::chrono::millise
 
 int main(int argc, char** argv) {
   std::filesystem::path config_dir, data_dir;
+  std::string model_source;
   WorkerTimings timings;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
     else if (flag == "--sync-request-ms") timings.sync.request_limit = millis(argv[i + 1]);
     else if (flag == "--reminder-period-ms") timings.reminder.period = millis(argv[i + 1]);
     else if (flag == "--default-server") override_default_server(argv[i + 1]);
+    else if (flag == "--model-source") model_source = argv[i + 1];
   }
   if (config_dir.empty()) config_dir = make_temp_dir();
   if (data_dir.empty()) data_dir = make_temp_dir();
@@ -95,21 +102,27 @@ int main(int argc, char** argv) {
   XdgUserDirs user_dirs;
   test::FakeShortcuts shortcuts;
   test::FakeAutostart autostart;
+  PosixProcesses processes;
+  PulseCapture audio;
   Facilities fx{&events, &clock, &random, &tokens};
   fx.notifier = &notifier;
   fx.clipboard = &clipboard;
   fx.user_dirs = &user_dirs;
   fx.shortcuts = &shortcuts;
   fx.autostart = &autostart;
+  fx.processes = &processes;
+  fx.audio = &audio;
 
   auto setup = build_core(config_dir, data_dir, fx);
   if (!setup) {
     std::cerr << setup.error() << "\n";
     return 1;
   }
+  if (!model_source.empty()) setup->core->dictation.model_source = model_source;
   test::ThreadPool pool;
   Dispatcher dispatcher(pool);
   add_core_commands(dispatcher, setup->core);
+  start_model_preload(setup->core);
   const Workers workers = start_workers(*setup, timings);
 
   std::string line;

@@ -6,7 +6,8 @@ const { setup, settle, ui } = require('./harness');
 const { NOW } = require('./fixtures');
 
 const env = setup(test);
-const ALL = ['Paramètres', 'Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Envoyer le presse-papiers au téléphone',
+const ALL = ['Paramètres', 'Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Afficher l’écran du téléphone',
+  'Envoyer le presse-papiers au téléphone',
   'Synchroniser maintenant', 'Réindexer les fichiers', 'Quitter Oskelt'];
 
 const openShown = env.openShown;

@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "dictation/dictation_state.h"
+#include "phone/phone_state.h"
+#include "platform/audio_capture.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -24,8 +27,10 @@
 #include "platform/events.h"
 #include "platform/hotkey.h"
 #include "platform/icon_source.h"
+#include "platform/key_sender.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
+#include "platform/processes.h"
 #include "platform/random.h"
 #include "platform/user_dirs.h"
 #include "search/file_index.h"
@@ -53,6 +58,9 @@ struct Facilities {
   IconSource* icons = nullptr;     // null: no icons
   GlobalShortcuts* shortcuts = nullptr;
   Autostart* autostart = nullptr;
+  ProcessRunner* processes = nullptr;  // adb and scrcpy; null: they cannot be started
+  AudioCapture* audio = nullptr;   // null: no microphone
+  KeySender* keys = nullptr;       // dictate; null: it fails
 };
 
 struct Core {
@@ -66,7 +74,8 @@ struct Core {
   Guarded<WakeSender> sync_trigger;
   Guarded<SyncStatus> last_sync_status;
   Guarded<std::optional<std::string>> hotkey_error;
-  // The phone and dictation states join here with their subsystems.
+  DictationState dictation;
+  PhoneState phone_state;
 };
 
 // Copies the settings under the lock and writes settings.json; call with no lock held.

@@ -1,5 +1,7 @@
 #include "setup.h"
 
+#include "phone/tools_release.h"
+
 namespace oskelt {
 
 Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std::filesystem::path& data_dir,
@@ -8,11 +10,16 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
   Settings settings = load_settings_file(settings_path, *facilities.tokens);
   auto store = open_store(data_dir);
   if (!store) return Error{"base locale : " + store.error()};
+  auto release = tools_release_from_environment();
+  if (!release) return Error{release.error()};
 
   auto [sender, receiver] = make_wake_channel();
   auto core = std::make_shared<Core>();
   core->fx = facilities;
   core->settings_path = settings_path;
+  core->phone_state.tools_dir = data_dir / "scrcpy";
+  core->phone_state.processes = facilities.processes;
+  core->phone_state.release = std::move(*release);
   core->data_dir = data_dir;
   *core->settings.lock() = std::move(settings);
   *core->db.lock() = std::move(*store);

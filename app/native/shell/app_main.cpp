@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "commands/command_table.h"
+#include "phone/phone.h"
+#include "dictation/models.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
@@ -107,18 +109,22 @@ Result<bool> setup_app(Shell& shell) {
   fx.opener = &shell.opener;
   fx.apps = &shell.apps;
   fx.icons = &shell.icons;
+  fx.processes = &shell.processes;
+  fx.audio = &shell.audio;
+  fx.keys = &shell.keys;
   auto built = build_core(*config_dir, *data_dir, fx);
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
+  shell.exit_hooks.push_back([&shell] { stop_phone_on_exit(shell.core.get()); });
   add_core_commands(*shell.dispatcher, shell.core);
   add_window_commands(shell);
 
   const std::string hotkey = shell.core->settings.lock()->hotkey;
   if (auto error = apply_hotkey(*shell.shortcuts, hotkey)) *shell.core->hotkey_error.lock() = std::move(*error);
 
-  // The worker threads, in order: index loop, sync loop, reminder loop (the model preload
-  // comes first once dictation exists).
+  // The worker threads, in order: model preload, index loop, sync loop, reminder loop.
+  start_model_preload(shell.core);
   start_index_loop(shell.core);
   shell.workers = start_workers(*built);
 

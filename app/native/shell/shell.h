@@ -17,6 +17,8 @@
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/posix_processes.h"
+#include "platform/linux/pulse_capture.h"
 #include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
 #include "platform/linux/qt/qt_clipboard.h"
@@ -25,6 +27,7 @@
 #include "platform/linux/qt/x11_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_user_dirs.h"
+#include "platform/linux/xtest_keys.h"
 #include "setup.h"
 #include "shell/app_config.h"
 #include "shell/bar_window.h"
@@ -53,6 +56,9 @@ struct Shell {
   GioOpener opener;
   GioDesktopApps apps;  // the index loop reads it until the process ends
   QtIconSource icons;
+  PosixProcesses processes;
+  PulseCapture audio;
+  XTestKeys keys;
   std::unique_ptr<TokenKeeper> tokens;
   PageEvents events;
 

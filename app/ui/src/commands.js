@@ -4,6 +4,7 @@ import { invoke } from './bridge.js';
 import { openCreate } from './create-view.js';
 import { q } from './dom.js';
 import { go, render } from './frame.js';
+import { phoneCommand } from './phone.js';
 import { startTimer } from './reminders.js';
 import { openSettings } from './settings-form.js';
 import { S, syncWord } from './state.js';
@@ -21,6 +22,7 @@ function commandList(num) {
     num
       ? { title: 'Minuteur ' + num + ' min', sub: 'Notification dans ' + num + ' minutes', ic: 'clock', key: 'minuteur', run: () => startTimer(num) }
       : { title: 'Minuteur', sub: 'Tape par exemple : > minuteur 25', ic: 'clock', key: 'minuteur', run: askTimerMinutes },
+    phoneCommand(),
     { title: 'Envoyer le presse-papiers au téléphone', sub: 'Le texte copié partira vers ton téléphone', ic: 'phone', run: sendClipboard },
     { title: 'Synchroniser maintenant', sub: S.status ? str(S.status.message) : '', ic: 'sync',
       run: async () => {

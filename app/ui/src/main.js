@@ -8,8 +8,10 @@
 'use strict';
 
 import { bridge, invoke, win } from './bridge.js';
+import { installDictation } from './dictation.js';
 import { onItemsChanged, render, renderStatus } from './frame.js';
 import { installKeys } from './keys.js';
+import { onPhoneProgress } from './phone.js';
 import { loadItems, loadSettings, S } from './state.js';
 import { onBarShow, onFocusChanged } from './visibility.js';
 
@@ -18,6 +20,7 @@ export * from './bridge.js';
 export * from './calculator.js';
 export * from './commands.js';
 export * from './create-view.js';
+export * from './dictation.js';
 export * from './dom.js';
 export * from './files.js';
 export * from './frame.js';
@@ -26,6 +29,7 @@ export * from './keys.js';
 export * from './list.js';
 export * from './note-page.js';
 export * from './notes.js';
+export * from './phone.js';
 export * from './pick-view.js';
 export * from './recents.js';
 export * from './reminders.js';
@@ -40,12 +44,14 @@ export * from './views.js';
 export * from './visibility.js';
 
 installKeys();
+installDictation();
 bridge.listen('bar-show', (e) => onBarShow(e.payload));
 bridge.listen('sync-status', (e) => {
   S.status = e.payload;
   renderStatus();
 });
 bridge.listen('items-changed', () => onItemsChanged());
+bridge.listen('phone-progress', (e) => onPhoneProgress(e.payload));
 win.onFocusChanged((e) => onFocusChanged(e.payload));
 
 async function init() {

@@ -10,6 +10,7 @@ import { fileIcon, fileRows, openFile } from './files.js';
 import { go, render } from './frame.js';
 import { listBodyHtml } from './list.js';
 import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
+import { phoneRows } from './phone.js';
 import { pushRecent, recents } from './recents.js';
 import { upcomingRows } from './reminders.js';
 import { S } from './state.js';
@@ -81,6 +82,8 @@ function mainGroups() {
   const apps = hits.filter((r) => r.file.kind === 'app').sort((a, b) => b.rank - a.rank);
   const files = hits.filter((r) => r.file.kind !== 'app');
   const groups = orderedGroups(t, files, noteHits(t), actionRows(t));
+  const phone = phoneRows(t);
+  if (phone.length) groups.unshift({ title: 'Téléphone', items: phone });
   if (apps.length) groups.unshift({ title: 'Applications', items: apps.slice(0, 4) });
   if (calc) groups.unshift({ title: 'Calcul', items: [calc] });
   return groups;

@@ -4,7 +4,8 @@
 import { bridge, invoke } from './bridge.js';
 import { $ } from './dom.js';
 import { back, fit, go, render } from './frame.js';
-import { forgetPhone, mirrorPhone, pairPhone, phoneStatus } from './settings-phone.js';
+import { phoneMirror } from './phone.js';
+import { forgetPhone, pairPhone, phoneStatus } from './settings-phone.js';
 import { loadSettings, S } from './state.js';
 import { esc, groupDigits, str } from './text.js';
 import { applyTheme, SWATCHES } from './theme.js';
@@ -312,7 +313,7 @@ async function showScreen() {
   await invoke('save_settings', { settings: form.settings, autostart: form.autostart }).catch(() => {});
   await loadSettings().catch(() => {});
   S.previewTheme = null;
-  await mirrorPhone();
+  await phoneMirror();
 }
 
 const previewChange = (field, value) => () => { S.previewTheme[field] = value; };

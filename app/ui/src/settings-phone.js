@@ -1,7 +1,5 @@
 // The phone rows of the settings form reach the native side only through these calls.
 import { invoke } from './bridge.js';
-import { str } from './text.js';
-import { finish } from './visibility.js';
 
 // The phone's state (installed, paired, running); a failure is the caller's to handle.
 export async function phoneStatus() {
@@ -13,13 +11,3 @@ export async function phoneStatus() {
 export const pairPhone = (addr, code) => invoke('phone_pair', { addr, code });
 
 export const forgetPhone = () => invoke('phone_forget');
-
-// Starts the mirroring window of the paired phone; the done view says how it went.
-export async function mirrorPhone() {
-  try {
-    const title = await invoke('phone_mirror');
-    finish(str(title), 'Souris et clavier contrôlent le téléphone · ferme la fenêtre pour arrêter');
-  } catch (err) {
-    finish('Duplication impossible', str(err), false);
-  }
-}

@@ -11,6 +11,7 @@ export const S = {
   files: [], filesFor: null, notes: [], entries: [], reminders: [],
   settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [], itemsFault: null,
   noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '',
+  phoneBusy: false, phone: {},
 };
 
 // Items whose data is not an object (unreadable on the native side) are not shown.

@@ -1,6 +1,7 @@
 // The bar shown and hidden: hiding, the done view with its auto-hide, "bar-show" and the loss
 // of the focus.
 import { invoke } from './bridge.js';
+import { cancelDictation, isDictating } from './dictation.js';
 import { q } from './dom.js';
 import { go } from './frame.js';
 import { onQuery } from './results.js';
@@ -16,6 +17,7 @@ let doneTimer = 0;
 let boxAtHide = null;
 
 export function hide() {
+  cancelDictation();
   clearTimeout(doneTimer);
   doneTimer = 0;
   boxAtHide = q.value;
@@ -68,5 +70,5 @@ export async function onBarShow(view) {
 export function onFocusChanged(focused) {
   if (focused !== false) return;
   boxAtHide = q.value;
-  if (!currentView().staysOnBlur) hide();
+  if (!currentView().staysOnBlur && !isDictating()) hide();
 }

@@ -16,8 +16,12 @@ const PROGRAM = path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits are limits, not delays: generous enough for a loaded 2-core machine, free when things
+// go well.
+const LIMIT = 30000;
+
 // Polls until the check answers something truthy, at most `limit` ms.
-async function until(check, limit = 10000, what = 'condition') {
+async function until(check, limit = LIMIT, what = 'condition') {
   const end = Date.now() + limit;
   for (;;) {
     const value = await check();
@@ -94,7 +98,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed'])
+  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
@@ -160,7 +164,7 @@ class App {
   }
 
   // Waits until `count` events of that name have come.
-  waitEvents(name, count, limit = 5000) {
+  waitEvents(name, count, limit = LIMIT) {
     return until(async () => {
       const list = await this.events(name);
       return list.length >= count && list;

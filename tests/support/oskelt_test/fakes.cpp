@@ -1,5 +1,6 @@
 #include "oskelt_test/fakes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -54,6 +55,11 @@ void RecordingEvents::emit_event(std::string_view event, const nlohmann::ordered
 std::vector<RecordedEvent> RecordingEvents::all() const {
   std::lock_guard lock(mutex_);
   return events_;
+}
+
+void RecordingEvents::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
 }
 
 std::vector<RecordedEvent> RecordingEvents::named(std::string_view event) const {
@@ -167,6 +173,73 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+class FakeStream final : public AudioInputStream {
+ public:
+  FakeStream(FakeAudio& audio, InputDataCallback data) : audio_(audio), data_(std::move(data)) {}
+  ~FakeStream() override {
+    {
+      std::lock_guard lock(audio_.mutex_);
+      audio_.running_ = nullptr;
+    }
+    ++audio_.streams_released;
+  }
+  Result<bool> start() override {
+    if (audio_.start_error) return Error{*audio_.start_error};
+    {
+      std::lock_guard lock(audio_.mutex_);
+      audio_.running_ = data_;
+    }
+    audio_.changed_.notify_all();
+    return true;
+  }
+
+ private:
+  FakeAudio& audio_;
+  InputDataCallback data_;
+};
+
+namespace {
+
+class FakeDevice final : public AudioInputDevice {
+ public:
+  explicit FakeDevice(FakeAudio& audio) : audio_(audio) {}
+  Result<InputConfig> default_input_config() override { return audio_.config; }
+  Result<std::unique_ptr<AudioInputStream>> build_input_stream(const InputConfig&, InputDataCallback data,
+                                                               StreamErrorCallback) override {
+    if (audio_.build_error) return Error{*audio_.build_error};
+    return std::unique_ptr<AudioInputStream>(std::make_unique<FakeStream>(audio_, std::move(data)));
+  }
+
+ private:
+  FakeAudio& audio_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioInputDevice> FakeAudio::default_input_device() {
+  std::this_thread::sleep_for(find_delay);
+  if (!has_device) return nullptr;
+  ++devices_found;
+  return std::make_unique<FakeDevice>(*this);
+}
+
+bool FakeAudio::feed(const void* data, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (!running_) return false;
+  running_(data, count);
+  return true;
+}
+
+bool FakeAudio::wait_for_stream(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return static_cast<bool>(running_); });
+}
+
+std::size_t RecordingKeys::send(std::span<const KeyEvent> events) {
+  bursts.emplace_back(events.begin(), events.end());
+  return std::min(accepting, events.size());
 }
 
 }  // namespace oskelt::test

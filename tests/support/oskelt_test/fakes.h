@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_capture.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@
 #include "platform/executor.h"
 #include "platform/hotkey.h"
 #include "platform/icon_source.h"
+#include "platform/key_sender.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/random.h"
@@ -50,6 +52,7 @@ class RecordingEvents final : public EventSink {
   void emit_event(std::string_view event, const nlohmann::ordered_json& payload) override;
   std::vector<RecordedEvent> all() const;
   std::vector<RecordedEvent> named(std::string_view event) const;
+  void clear();
   // Waits until `count` events of that name have come, at most `limit`.
   bool wait_for(std::string_view event, std::size_t count, std::chrono::milliseconds limit) const;
 
@@ -182,6 +185,40 @@ class FakeIconSource final : public IconSource {
   std::optional<IconBitmap> icon_bitmap(const std::string&) override { return ++calls, bitmap; }
   std::optional<IconBitmap> bitmap;
   std::atomic<int> calls{0};
+};
+
+// A microphone as the test sets it up: a device or none, its configuration, failures on
+// demand. The running stream's callback is fed by the test, as the device's thread would.
+class FakeAudio final : public AudioCapture {
+ public:
+  std::unique_ptr<AudioInputDevice> default_input_device() override;
+
+  // Interleaved samples of the configured format for the running stream; false when none runs.
+  bool feed(const void* data, std::size_t count);
+  template <class T>
+  bool feed(const std::vector<T>& samples) { return feed(samples.data(), samples.size()); }
+  bool wait_for_stream(std::chrono::milliseconds limit);
+
+  std::atomic<bool> has_device{true};
+  Result<InputConfig> config = InputConfig{2, 48000, SampleFormat::f32, "float32le"};
+  std::optional<std::string> build_error, start_error;
+  std::chrono::milliseconds find_delay{0};  // finding the device takes this long
+  std::atomic<int> devices_found{0};
+  std::atomic<int> streams_released{0};
+
+ private:
+  friend class FakeStream;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  InputDataCallback running_;  // set while a started stream lives
+};
+
+// Records every key event it is sent and accepts the first `accepting` of them.
+class RecordingKeys final : public KeySender {
+ public:
+  std::size_t send(std::span<const KeyEvent> events) override;
+  std::vector<std::vector<KeyEvent>> bursts;
+  std::size_t accepting = 4;
 };
 
 // Writes a file whole, failing the test when it cannot.

@@ -13,6 +13,7 @@ TestCore::TestCore() {
   fx.user_dirs = &user_dirs;
   fx.shortcuts = &shortcuts;
   fx.autostart = &autostart;
+  fx.processes = &processes;
   auto built = build_core(dir / "config", dir / "data", fx);
   if (!built) throw std::runtime_error(built.error());
   setup = std::move(*built);

@@ -8,6 +8,7 @@
 
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/posix_processes.h"
 #include "setup.h"
 
 namespace oskelt::test {
@@ -37,6 +38,7 @@ class TestCore {
   FixedUserDirs user_dirs{dir / "Documents"};
   FakeShortcuts shortcuts;
   FakeAutostart autostart;
+  PosixProcesses processes;
   CoreSetup setup;
 };
 

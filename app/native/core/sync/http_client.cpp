@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -12,12 +14,34 @@ namespace {
 struct Transfer {
   const HttpRequest* request;
   HttpResponse* response;
+  CURL* curl;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   if (!transfer->request->read_body) return 0;  // ends the exchange; the status is already known
+  if (transfer->request->on_body) {
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &transfer->response->status);
+    return transfer->request->on_body({data, size * count}, *transfer->response) ? size * count : 0;
+  }
   transfer->response->body.append(data, size * count);
+  return size * count;
+}
+
+// Keeps the Content-Length of the last response only: a redirection's own is dropped.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* response = static_cast<Transfer*>(user)->response;
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) response->content_length.reset();
+  constexpr std::string_view name = "content-length:";
+  if (line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+      })) {
+    std::string_view value = line.substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    response->content_length = std::string(value);
+  }
   return size * count;
 }
 
@@ -50,9 +74,9 @@ HttpResponse http_exchange(const HttpRequest& request) {
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue pause before large bodies
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, curl_slist_free_all);
 
-  Transfer transfer{&request, &response};
-  char detail[CURL_ERROR_SIZE] = {};
   CURL* h = curl.get();
+  Transfer transfer{&request, &response, h};
+  char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -64,7 +88,16 @@ HttpResponse http_exchange(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  // A streamed body is counted against its Content-Length, so it must arrive as sent.
+  if (!request.on_body) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  if (request.follow_redirects) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  if (request.fail_on_error_status) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   if (request.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -75,6 +108,7 @@ HttpResponse http_exchange(const HttpRequest& request) {
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   const bool stopped_on_purpose = code == CURLE_WRITE_ERROR && !request.read_body && response.status != 0;
   if (code != CURLE_OK && !stopped_on_purpose) response.failure = describe(code, detail);
+  response.cut_short = code == CURLE_PARTIAL_FILE;
   return response;
 }
 

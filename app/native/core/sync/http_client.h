@@ -1,13 +1,15 @@
 #pragma once
 // One blocking HTTP exchange over libcurl, with one time limit over the whole of it
-// (connecting, sending, the reply and its body). Only http and https are spoken, redirects are
-// not followed (the Authorization header must not travel elsewhere). Callable from any thread;
-// call with no lock of Core held.
+// (connecting, sending, the reply and its body). Only http and https are spoken; redirects are
+// followed only where asked (never with an Authorization header, which must not travel
+// elsewhere). Callable from any thread; call with no lock of Core held.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oskelt {
@@ -20,14 +22,21 @@ struct HttpRequest {
   std::chrono::milliseconds limit{15000};
   bool read_body = true;    // false: the exchange ends once the status line and headers are in
   std::stop_token cancel;   // a stop request aborts the exchange as a failure
+  bool follow_redirects = false;
+  bool fail_on_error_status = false;  // a status of 400 or more fails before any body is read
+  // When set, the body comes here chunk by chunk instead of into the response; false aborts the
+  // exchange. `head` holds the final response's status and Content-Length by then.
+  std::function<bool(std::string_view chunk, const struct HttpResponse& head)> on_body;
 };
 
 struct HttpResponse {
   long status = 0;  // 0 when no status line arrived
   std::string body;
+  std::optional<std::string> content_length;  // the final response's "Content-Length", as sent
   // The client's one-line description when the exchange failed; with status set, the failure
   // came while the body was being read.
   std::optional<std::string> failure;
+  bool cut_short = false;  // the failure: the connection closed before the announced body length
 };
 
 HttpResponse http_exchange(const HttpRequest& request);

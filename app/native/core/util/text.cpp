@@ -78,6 +78,32 @@ std::string trim_unicode_space(std::string_view text) {
   return u32_to_utf8(std::u32string_view(wide).substr(b, e - b));
 }
 
+std::vector<std::string> split_unicode_space(std::string_view text) {
+  std::vector<std::string> fields;
+  std::u32string field;
+  for (char32_t c : utf8_to_u32(text) + U" ") {
+    if (!is_unicode_space(c)) {
+      field += c;
+    } else if (!field.empty()) {
+      fields.push_back(u32_to_utf8(field));
+      field.clear();
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return lines;
+}
+
 std::size_t count_chars(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {

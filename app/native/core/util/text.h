@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oskelt {
 
@@ -14,6 +15,11 @@ void append_utf8(std::string& out, char32_t c);
 // The code points with the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 std::string trim_unicode_space(std::string_view text);
+// The fields between runs of Unicode white space, none of them empty.
+std::vector<std::string> split_unicode_space(std::string_view text);
+// Lines end at a line feed, a carriage return before it dropped; a last line feed ends the
+// last line rather than starting an empty one.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // Counts characters (code points), not bytes.
 std::size_t count_chars(std::string_view text);

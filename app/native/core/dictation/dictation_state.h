@@ -1,0 +1,68 @@
+#pragma once
+// The dictation half of Core: the recording in progress, the loaded speech model and the
+// one-download-at-a-time flag, each with its own lock (or atomic). The `recording` lock is never
+// taken while a `samples` lock or a level meter's lock is held.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/guarded.h"
+#include "util/wake_channel.h"
+
+struct whisper_context;
+
+namespace oskelt {
+
+// The mono signal of one recording at the device rate, shared by the recording and the audio
+// callback.
+using SampleBuffer = Guarded<std::vector<float>>;
+
+struct Recording {
+  WakeSender stop_tx;  // the capture thread waits on the other end
+  std::shared_ptr<SampleBuffer> samples;
+  std::shared_ptr<std::atomic<bool>> stopped;
+  std::uint32_t sample_rate = 0;
+};
+
+// A loaded whisper context, freed when its last holder lets it go.
+using WhisperContextRef = std::shared_ptr<whisper_context>;
+
+struct LoadedModel {
+  std::string name;  // the model name it was loaded for
+  WhisperContextRef context;
+};
+
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+// The waits of a recording; tests shorten them.
+struct CaptureLimits {
+  std::chrono::milliseconds answer_wait{5000};      // dictation_start waits this long for the device
+  std::chrono::milliseconds longest_capture{90000};  // the capture thread releases the stream then
+};
+
+// The download source of the speech models when nothing else is configured.
+inline constexpr const char* kDefaultModelSource = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
+
+// The models' base address: the environment variable OSKELT_MODEL_SOURCE when it is set (a
+// mirror), else the default; always ends with "/".
+std::string configured_model_source();
+
+struct DictationState {
+  Guarded<std::optional<Recording>> recording;
+  Guarded<std::optional<LoadedModel>> model;
+  std::atomic<bool> downloading{false};
+
+  // Fixed before any dictation starts; tests change them right after building Core.
+  std::string model_source = configured_model_source();
+  CaptureLimits limits;
+  unsigned threads = 0;  // whisper.cpp's threads; 0: the hardware's count (see transcribe.h)
+  SteadyNow now = [] { return std::chrono::steady_clock::now(); };
+};
+
+}  // namespace oskelt

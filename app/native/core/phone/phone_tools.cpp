@@ -1,0 +1,159 @@
+#include "phone/phone_tools.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "phone/tools_archive.h"
+#include "sync/http_client.h"
+#include "util/json.h"
+
+namespace oskelt {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The listing of one release is a few tens of kilobytes.
+constexpr std::size_t kListingMax = 4u << 20;
+constexpr const char* kAssetPrefix = "scrcpy-linux-x86_64-";
+constexpr const char* kAssetSuffix = ".tar.gz";
+
+struct Fetched {
+  HttpResponse response;
+  std::string body;
+};
+
+// A GET with the program's User-Agent, redirections followed, the body kept up to `max` bytes
+// (beyond, the exchange fails with `too_big`); `on_piece` sees the length after each piece.
+Fetched fetch(const std::string& url, std::chrono::milliseconds limit, std::size_t max, const std::string& too_big,
+              std::size_t reserve = 0, const std::function<void(std::size_t)>& on_piece = {}) {
+  Fetched fetched;
+  fetched.body.reserve(std::min(reserve, max));
+  bool over = false;
+  HttpRequest request;
+  request.url = url;
+  request.headers = {"User-Agent: Oskelt-app"};
+  request.limit = limit;
+  request.follow_redirects = true;
+  request.fail_on_error_status = true;
+  request.on_body = [&](std::string_view piece, const HttpResponse&) {
+    if (piece.size() > max - fetched.body.size()) return !(over = true);
+    fetched.body.append(piece);
+    if (on_piece) on_piece(fetched.body.size());
+    return true;
+  };
+  fetched.response = http_exchange(request);
+  if (over) fetched.response.failure = too_big;
+  return fetched;
+}
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMio = std::size_t{1} << 20;
+  return bytes % kMio == 0 ? std::to_string(bytes / kMio) + " Mio" : std::to_string(bytes) + " octets";
+}
+
+std::string client_text(const HttpResponse& response) { return response.failure.value_or(""); }
+
+struct Asset {
+  std::string url;
+  std::uint64_t size = 0;  // 0: unknown
+};
+
+Result<Asset> choose_asset(const Json& listing) {
+  const Json* assets = listing.is_object() && listing.contains("assets") ? &listing["assets"] : nullptr;
+  if (!assets || !assets->is_array()) return Error{"Version Windows de scrcpy introuvable"};
+  for (const Json& asset : *assets) {
+    if (!asset.is_object()) continue;
+    const auto name_it = asset.find("name");
+    const std::string name = name_it != asset.end() && name_it->is_string() ? name_it->get<std::string>() : "";
+    if (!name.starts_with(kAssetPrefix) || !name.ends_with(kAssetSuffix)) continue;
+    const auto url = asset.find("browser_download_url");
+    if (url == asset.end() || !url->is_string()) return Error{"Lien de téléchargement manquant"};
+    const auto size = asset.find("size");
+    Asset chosen{url->get<std::string>(), 0};
+    if (size != asset.end() && size->is_number_unsigned()) chosen.size = size->get<std::uint64_t>();
+    else if (size != asset.end() && size->is_number_integer() && size->get<std::int64_t>() >= 0)
+      chosen.size = static_cast<std::uint64_t>(size->get<std::int64_t>());
+    return chosen;
+  }
+  return Error{"Version Windows de scrcpy introuvable"};
+}
+
+Result<Asset> read_listing(const PhoneState& phone) {
+  const auto fetched = fetch(phone.release.listing_url, phone.limits.listing_limit, kListingMax,
+                             "la liste des versions dépasse 4 Mio");
+  if (fetched.response.failure) return Error{"Impossible de joindre GitHub : " + client_text(fetched.response)};
+  auto listing = parse_json_text(fetched.body);
+  if (!listing) return Error{listing.error()};
+  return choose_asset(*listing);
+}
+
+Result<std::string> download_archive(const PhoneState& phone, const Asset& asset, const PhoneProgress& report) {
+  auto last = SteadyClock::now();
+  const auto on_piece = [&](std::size_t received) {
+    const auto now = SteadyClock::now();
+    if (now - last < phone.limits.progress_every) return;
+    last = now;
+    const std::uint64_t percent = asset.size ? received * std::uint64_t{100} / asset.size : 0;
+    report("Téléchargement des outils du téléphone… " + std::to_string(percent) + " %");
+  };
+  const std::size_t max = phone.limits.archive_max;
+  auto fetched = fetch(asset.url, phone.limits.download_limit, max,
+                       "l'archive dépasse " + size_text(max),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(asset.size, max)), on_piece);
+  const HttpResponse& response = fetched.response;
+  if (response.failure) {
+    // A failure once a successful reply had begun broke the body off; any other never started.
+    const bool began = response.status >= 200 && response.status < 300;
+    return Error{(began ? "Téléchargement interrompu : " : "Téléchargement impossible : ") + client_text(response)};
+  }
+  return std::move(fetched.body);
+}
+
+std::filesystem::path temp_dir(const PhoneState& phone) {
+  auto temp = phone.tools_dir;
+  return temp.replace_extension("tmp");
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+Result<bool> install(const PhoneState& phone, std::string_view archive) {
+  const auto temp = temp_dir(phone);
+  std::error_code ec;
+  std::filesystem::remove_all(temp, ec);
+  std::filesystem::create_directories(temp, ec);
+  if (ec) return Error{ec.message() + " : " + temp.string()};
+  if (auto unpacked = unpack_tools_archive(archive, temp); !unpacked) return unpacked;
+  if (!entry_exists(temp / "adb") || !entry_exists(temp / "scrcpy")) return Error{"L'archive scrcpy ne contient pas adb et scrcpy"};
+  std::filesystem::remove_all(phone.tools_dir, ec);
+  std::filesystem::rename(temp, phone.tools_dir, ec);
+  if (ec) return Error{ec.message() + " : " + phone.tools_dir.string()};
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path adb_path(const PhoneState& phone) { return phone.tools_dir / "adb"; }
+std::filesystem::path scrcpy_path(const PhoneState& phone) { return phone.tools_dir / "scrcpy"; }
+
+bool phone_tools_installed(const PhoneState& phone) {
+  return entry_exists(adb_path(phone)) && entry_exists(scrcpy_path(phone));
+}
+
+Result<bool> ensure_phone_tools(PhoneState& phone, const PhoneProgress& report) {
+  if (phone_tools_installed(phone)) return true;
+  report("Recherche de scrcpy…");
+  auto asset = read_listing(phone);
+  if (!asset) return Error{asset.error()};
+  auto archive = download_archive(phone, *asset, report);
+  if (!archive) return Error{archive.error()};
+  if (sha256_hex(*archive) != phone.release.sha256)
+    return Error{"L'archive de scrcpy téléchargée n'est pas celle attendue (empreinte SHA-256 différente)"};
+  report("Installation…");
+  return install(phone, *archive);
+}
+
+}  // namespace oskelt

@@ -1,0 +1,148 @@
+#include "phone/tools_archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace oskelt {
+
+namespace {
+
+// The name's components at '/', without empty and "." ones.
+std::vector<std::string_view> components(std::string_view name) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool climbs_out(const std::vector<std::string_view>& parts) {
+  int depth = 0;
+  for (auto part : parts)
+    if ((part == ".." ? --depth : ++depth) < 0) return true;
+  return false;
+}
+
+std::string system_error(const std::filesystem::path& path) { return std::strerror(errno) + (" : " + path.string()); }
+
+using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+std::string reader_text(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "erreur de lecture de l'archive";
+}
+
+Result<bool> write_entry_file(archive* a, archive_entry* entry, const std::filesystem::path& target) {
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (ec) return Error{ec.message() + " : " + target.parent_path().string()};
+  // The archive's permission bits, executable ones included; the owner can always rewrite it.
+  const mode_t mode = (archive_entry_perm(entry) & 0777) | 0600;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return Error{system_error(target)};
+  char buffer[65536];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n < 0) {
+      ::close(fd);
+      return Error{reader_text(a)};
+    }
+    if (n == 0) break;
+    for (la_ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        const std::string why = system_error(target);
+        ::close(fd);
+        return Error{why};
+      }
+      done += w;
+    }
+  }
+  if (::fchmod(fd, mode) != 0 || ::close(fd) != 0) return Error{system_error(target)};
+  return true;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+bool is_safe_relative_path(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return false;
+  return !climbs_out(components(name));
+}
+
+std::optional<std::filesystem::path> entry_target(std::string_view name) {
+  if (!is_safe_relative_path(name)) return std::nullopt;
+  auto parts = components(name);
+  if (parts.size() < 2) return std::nullopt;
+  parts.erase(parts.begin());
+  if (climbs_out(parts)) return std::nullopt;
+  std::filesystem::path rest;
+  for (auto part : parts) rest /= std::string(part);
+  return rest.lexically_normal();
+}
+
+Result<bool> map_archive_error(Result<bool> opened) {
+  if (!opened) return Error{"Archive invalide : " + opened.error()};
+  return opened;
+}
+
+Result<bool> unpack_tools_archive(std::string_view bytes, const std::filesystem::path& folder) {
+  ArchivePtr a(archive_read_new(), archive_read_free);
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_format_zip(a.get());
+  archive_read_support_format_tar(a.get());
+  auto opened = archive_read_open_memory(a.get(), bytes.data(), bytes.size()) == ARCHIVE_OK
+                    ? Result<bool>(true)
+                    : Result<bool>(Error{reader_text(a.get())});
+  if (auto mapped = map_archive_error(std::move(opened)); !mapped) return mapped;
+
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) return true;
+    if (rc < ARCHIVE_WARN) return Error{reader_text(a.get())};
+
+    const char* raw = archive_entry_pathname(entry);
+    const std::string_view name = raw ? raw : "";
+    const auto rest = entry_target(name);
+    const auto type = archive_entry_filetype(entry);
+    if (!rest || type == AE_IFLNK || archive_entry_hardlink(entry)) continue;
+    const auto target = folder / *rest;
+    if (type == AE_IFDIR || name.ends_with('/') || name.ends_with('\\')) {
+      std::error_code ec;
+      std::filesystem::create_directories(target, ec);
+      if (ec) return Error{ec.message() + " : " + target.string()};
+      continue;
+    }
+    if (auto written = write_entry_file(a.get(), entry, target); !written) return written;
+  }
+}
+
+}  // namespace oskelt

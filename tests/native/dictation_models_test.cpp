@@ -1,0 +1,276 @@
+// Speech models: their files, the download from a model server on 127.0.0.1 (with and without
+// Content-Length, cut short, slow, failing, twice at once), loading and the start-up preload.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <future>
+#include <thread>
+
+#include "dictation/models.h"
+#include "oskelt_test/test_core.h"
+#include "oskelt_test/tiny_model.h"
+#include "util/files.h"
+
+using namespace oskelt;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Serve { whole, no_length, cut_short, not_found, html, held };
+
+// Serves /ggml-base.bin (and /ggml-small.bin) as the mode says, from `body`.
+class ModelServer {
+ public:
+  explicit ModelServer(std::string body) : body_(std::move(body)) {
+    auto handler = [this](const httplib::Request&, httplib::Response& res) { answer(res); };
+    http_.Get("/ggml-base.bin", handler);
+    http_.Get("/ggml-small.bin", handler);
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    while (!http_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~ModelServer() {
+    release.set_value();
+    http_.stop();
+    thread_.join();
+  }
+  std::string source() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  std::atomic<Serve> mode{Serve::whole};
+  std::atomic<int> requests{0};
+  std::promise<void> release;  // lets a held answer go on
+
+ private:
+  void answer(httplib::Response& res) {
+    ++requests;
+    switch (mode.load()) {
+      case Serve::whole:
+        return res.set_content(body_, "application/octet-stream");
+      case Serve::no_length:
+        return res.set_chunked_content_provider("application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+          const std::size_t n = std::min<std::size_t>(10'000, body_.size() - offset);
+          sink.write(body_.data() + offset, n);
+          if (offset + n == body_.size()) sink.done();
+          return true;
+        });
+      case Serve::cut_short:
+        return res.set_content_provider(body_.size(), "application/octet-stream",
+                                        [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset >= body_.size() / 2) return false;  // closes the connection
+                                          sink.write(body_.data() + offset, body_.size() / 2);
+                                          return true;
+                                        });
+      case Serve::not_found:
+        res.status = 404;
+        return res.set_content("absent", "text/plain");
+      case Serve::html:
+        return res.set_content("<!doctype html><title>Connexion</title><p>Identifiez-vous</p>", "text/html");
+      case Serve::held:
+        release_future_.wait();
+        return res.set_content(body_, "application/octet-stream");
+    }
+  }
+
+  std::string body_;
+  httplib::Server http_;
+  std::thread thread_;
+  int port_ = 0;
+  std::shared_future<void> release_future_ = release.get_future().share();
+};
+
+std::string tiny_model_bytes() {
+  test::TempDir dir;
+  EXPECT_TRUE(test::write_tiny_model(dir / "m.bin"));
+  return *read_whole_file(dir / "m.bin");
+}
+
+const std::string& model_bytes() {
+  static const std::string bytes = tiny_model_bytes();
+  return bytes;
+}
+
+struct Models : test::TestCore {
+  explicit Models(ModelServer& server) {
+    core().dictation.model_source = server.source();
+    // Every reading of the clock moves it 100 ms on: progress is due every third chunk.
+    core().dictation.now = [this] { return ticks += 100ms, std::chrono::steady_clock::time_point(ticks); };
+  }
+  Result<WhisperContextRef> ensure(const std::string& name = "base") {
+    return ensure_dictation_model(core().dictation, &events, core().data_dir, name);
+  }
+  std::vector<nlohmann::json> progress() {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : events.named("dictation-progress")) out.push_back(e.payload);
+    return out;
+  }
+  std::filesystem::path models() { return core().data_dir / "models"; }
+
+  std::chrono::milliseconds ticks{0};
+};
+
+}  // namespace
+
+TEST(SpeechModels, PathsByName) {
+  const std::filesystem::path data = "/donnees";
+  EXPECT_EQ(model_path(data, "base"), "/donnees/models/ggml-base.bin");
+  EXPECT_EQ(model_path(data, "small"), "/donnees/models/ggml-small.bin");
+  EXPECT_EQ(model_path(data, "Small"), "/donnees/models/ggml-base.bin") << "compared byte for byte";
+  EXPECT_EQ(model_path(data, "large"), "/donnees/models/ggml-base.bin");
+}
+
+TEST(SpeechModels, ProgressPayloadKeepsItsFieldOrder) {
+  struct Sink : EventSink {
+    void emit_event(std::string_view, const nlohmann::ordered_json& payload) override { text = to_compact(payload); }
+    std::string text;
+  } sink;
+  emit_dictation_progress(&sink, {42, "Téléchargement…"});
+  EXPECT_EQ(sink.text, R"({"percent":42,"label":"Téléchargement…"})");
+}
+
+TEST(SpeechModels, ListsBothWithWhatIsPresent) {
+  test::TestCore t;
+  std::filesystem::create_directories(t.core().data_dir / "models");
+  test::write_text(t.core().data_dir / "models" / "ggml-base.bin", "x");
+  EXPECT_EQ(to_compact(dictation_models(t.core().data_dir)),
+            R"([{"id":"base","size":"142 Mo","present":true},{"id":"small","size":"466 Mo","present":false}])");
+}
+
+TEST(SpeechModels, DownloadsOnceThroughThePartFileThenLoads) {
+  ModelServer server(model_bytes());
+  Models m(server);
+  auto context = m.ensure();
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_TRUE(*context);
+  EXPECT_EQ(read_whole_file(m.models() / "ggml-base.bin"), model_bytes());
+  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.part")) << "renamed once complete";
+  EXPECT_FALSE(m.core().dictation.downloading);
+
+  const auto progress = m.progress();
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.back(), (nlohmann::json{{"percent", 100}, {"label", "Chargement du modèle…"}}));
+  int last = -1;
+  for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+    const int percent = progress[i]["percent"];
+    EXPECT_GE(percent, last);
+    EXPECT_LE(percent, 100);
+    EXPECT_EQ(progress[i]["label"], "Téléchargement du modèle de dictée (une seule fois)… " + std::to_string(percent) + " %");
+    last = percent;
+  }
+
+  m.events.clear();
+  auto again = m.ensure();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), context->get()) << "the loaded context is kept";
+  EXPECT_TRUE(m.progress().empty());
+  EXPECT_EQ(server.requests, 1);
+}
+
+TEST(SpeechModels, ProgressIsThrottled) {
+  ModelServer server(model_bytes());
+  server.mode = Serve::no_length;
+  Models m(server);
+  std::size_t chunks = 0;
+  const auto counting = m.core().dictation.now;
+  m.core().dictation.now = [&] { return ++chunks, counting(); };
+  ASSERT_TRUE(m.ensure());
+  const auto progress = m.progress();
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_LT(progress.size(), chunks / 2) << "at most one event per 250 ms of the clock";
+  for (std::size_t i = 0; i + 1 < progress.size(); ++i)
+    EXPECT_EQ(progress[i],
+              (nlohmann::json{{"percent", 0}, {"label", "Téléchargement du modèle de dictée (une seule fois)… 0 %"}}))
+        << "no Content-Length: 0 %";
+}
+
+TEST(SpeechModels, FailedDownloadsKeepThePartFileAndTheNextStartsOver) {
+  ModelServer server(model_bytes());
+  Models m(server);
+  server.mode = Serve::cut_short;
+  auto cut = m.ensure();
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), "Téléchargement incomplet, réessaie");
+  EXPECT_TRUE(std::filesystem::exists(m.models() / "ggml-base.part"));
+  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
+  EXPECT_FALSE(m.core().dictation.downloading);
+
+  server.mode = Serve::not_found;
+  auto missing = m.ensure();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Téléchargement du modèle impossible : The requested URL returned error: 404");
+
+  server.mode = Serve::whole;
+  ASSERT_TRUE(m.ensure()) << "starts again from the first byte";
+  EXPECT_EQ(read_whole_file(m.models() / "ggml-base.bin"), model_bytes());
+}
+
+TEST(SpeechModels, UnreachableSource) {
+  test::TestCore t;
+  t.core().dictation.model_source = "http://127.0.0.1:1/";
+  auto r = ensure_dictation_model(t.core().dictation, &t.events, t.core().data_dir, "base");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Téléchargement du modèle impossible : ")) << r.error();
+}
+
+TEST(SpeechModels, SecondDownloadAtOnceIsRefused) {
+  ModelServer server(model_bytes());
+  server.mode = Serve::held;
+  Models m(server);
+  auto first = std::async(std::launch::async, [&] { return m.ensure(); });
+  while (server.requests == 0) std::this_thread::sleep_for(1ms);
+  auto second = m.ensure("small");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "Le modèle de dictée est déjà en cours de téléchargement");
+  server.release.set_value();
+  EXPECT_TRUE(first.get());
+  server.release = {};  // the destructor's own
+}
+
+TEST(SpeechModels, UnreadableFilesNameTheirPath) {
+  ModelServer server("<!doctype html>");
+  server.mode = Serve::html;
+  Models m(server);
+  const std::string expected = "Modèle de dictée illisible (Failed to create a new whisper context.). Supprime " +
+                               (m.models() / "ggml-base.bin").string() + " et réessaie.";
+  auto html = m.ensure();
+  ASSERT_FALSE(html);
+  EXPECT_EQ(html.error(), expected) << "a page instead of a model";
+  auto again = m.ensure();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), expected) << "every time, until the file is deleted";
+  EXPECT_EQ(server.requests, 1);
+
+  test::write_text(m.models() / "ggml-base.bin", model_bytes().substr(0, model_bytes().size() / 2));
+  auto truncated = m.ensure();
+  ASSERT_FALSE(truncated);
+  EXPECT_EQ(truncated.error(), expected);
+  EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
+}
+
+TEST(SpeechModels, UnknownNameUsesTheBaseFileButIsCachedUnderItsOwnName) {
+  test::TestCore t;
+  std::filesystem::create_directories(t.core().data_dir / "models");
+  ASSERT_TRUE(test::write_tiny_model(model_path(t.core().data_dir, "base")));
+  auto& state = t.core().dictation;
+  auto other = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
+  ASSERT_TRUE(other);
+  EXPECT_EQ((*state.model.lock())->name, "autre");
+  auto base = ensure_dictation_model(state, &t.events, t.core().data_dir, "base");
+  ASSERT_TRUE(base);
+  EXPECT_NE(base->get(), other->get()) << "loaded again for its own name";
+  EXPECT_EQ(t.events.named("dictation-progress").size(), 2u);
+}
+
+TEST(SpeechModels, PreloadLoadsAPresentFileAndNeverDownloads) {
+  ModelServer server(model_bytes());
+  Models m(server);
+  preload_dictation_model(m.core());
+  EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
+  EXPECT_TRUE(m.events.all().empty());
+  EXPECT_EQ(server.requests, 0);
+
+  std::filesystem::create_directories(m.models());
+  ASSERT_TRUE(test::write_tiny_model(m.models() / "ggml-base.bin"));
+  preload_dictation_model(m.core());
+  EXPECT_EQ((*m.core().dictation.model.lock())->name, "base");
+}

@@ -1,0 +1,106 @@
+// Recording for real: a private PulseAudio server whose null sink's monitor is the microphone,
+// with espeak-ng speech played into the sink.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dictation/capture.h"
+#include "oskelt_test/pulse_server.h"
+#include "oskelt_test/test_core.h"
+#include "platform/linux/pulse_capture.h"
+
+using namespace oskelt;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PulseRecorder : test::TestCore {
+  explicit PulseRecorder(const std::string& server) : capture(server) { core().fx.audio = &capture; }
+  PulseCapture capture;
+};
+
+std::size_t recorded_samples(Core& core) {
+  auto slot = core.dictation.recording.lock();
+  return slot->has_value() ? (*slot)->samples->lock()->size() : 0;
+}
+
+double loudest(const std::vector<test::RecordedEvent>& levels) {
+  double top = 0;
+  for (const auto& e : levels)
+    if (e.payload.is_number()) top = std::max(top, e.payload.get<double>());
+  return top;
+}
+
+}  // namespace
+
+TEST(PulseCapture, SpeechShowsLevelsThenStopsByItselfAfterIt) {
+  test::PulseServer server("s16le", 44100, 2);
+  ASSERT_TRUE(server.running());
+  PulseRecorder r(server.address());
+  const auto wav = r.dir / "parole.wav";
+  ASSERT_TRUE(server.speak_to_file("Bonjour, je voudrais noter une idée pour demain matin.", wav));
+
+  ASSERT_TRUE(dictation_start(r.core())) << "the monitor source opens";
+  EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, 44100u);
+  ASSERT_TRUE(r.events.wait_for("dictation-level", 10, 10s)) << "silence flows before the speech";
+  EXPECT_TRUE(r.events.named("dictation-autostop").empty());
+
+  ASSERT_TRUE(server.play(wav));
+  ASSERT_TRUE(r.events.wait_for("dictation-autostop", 1, 20s)) << "the quiet after the speech ends it";
+  EXPECT_GT(loudest(r.events.named("dictation-level")), 0.1) << "the speech moved the meter";
+  EXPECT_GT(recorded_samples(r.core()), 44100u) << "more than a second of speech at the source's rate";
+  EXPECT_EQ(r.events.named("dictation-autostop").size(), 1u);
+  dictation_cancel(r.core());
+  EXPECT_FALSE(r.core().dictation.recording.lock()->has_value());
+}
+
+TEST(PulseCapture, SourceFormatsAndRates) {
+  struct Case {
+    const char* format;
+    unsigned rate, channels;
+    std::string refused;
+  };
+  for (const Case& c : {Case{"float32le", 48000, 1, ""}, Case{"s32le", 16000, 2, ""},
+                        Case{"s24le", 48000, 2, "Format de micro non géré : s24le"},
+                        Case{"u8", 8000, 1, "Format de micro non géré : u8"}}) {
+    SCOPED_TRACE(c.format);
+    test::PulseServer server(c.format, c.rate, c.channels);
+    ASSERT_TRUE(server.running());
+    PulseRecorder r(server.address());
+    const auto started = dictation_start(r.core());
+    if (!c.refused.empty()) {
+      ASSERT_FALSE(started);
+      EXPECT_EQ(started.error(), c.refused);
+      continue;
+    }
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, c.rate);
+    ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));
+    dictation_cancel(r.core());
+  }
+}
+
+TEST(PulseCapture, NoServerMeansNoMicrophone) {
+  test::TempDir dir;
+  PulseRecorder r("unix:" + (dir / "native").string());
+  const auto started = dictation_start(r.core());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "Aucun micro trouvé");
+}
+
+TEST(PulseCapture, ServerGoneMidRecordingKeepsWhatWasCaptured) {
+  auto server = std::make_unique<test::PulseServer>();
+  ASSERT_TRUE(server->running());
+  PulseRecorder r(server->address());
+  ASSERT_TRUE(dictation_start(r.core()));
+  ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));
+  server->stop();
+  const std::size_t kept = recorded_samples(r.core());
+  EXPECT_GT(kept, 0u);
+  EXPECT_TRUE(r.core().dictation.recording.lock()->has_value()) << "the recording stays until it is ended";
+  dictation_cancel(r.core());
+
+  const auto again = dictation_start(r.core());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "Aucun micro trouvé");
+}
