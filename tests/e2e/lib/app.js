@@ -17,12 +17,22 @@ const PROGRAM = path.join(BUILD, 'app/native/shell/oskelt');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Waits are limits, not delays: generous enough for a loaded 2-core machine, free when things
-// go well.
+// go well. A sanitizer build runs several times slower: the limits grow with it.
+function slowdown() {
+  let cache = '';
+  try {
+    cache = fs.readFileSync(path.join(BUILD, 'CMakeCache.txt'), 'utf8');
+  } catch {}
+  if (/^OSKELT_TSAN:BOOL=ON$/m.test(cache)) return 6;
+  if (/^OSKELT_ASAN:BOOL=ON$/m.test(cache)) return 2;
+  return 1;
+}
 const LIMIT = 30000;
+const SLOWDOWN = slowdown();
 
 // Polls until the check answers something truthy, at most `limit` ms.
 async function until(check, limit = LIMIT, what = 'condition') {
-  const end = Date.now() + limit;
+  const end = Date.now() + limit * SLOWDOWN;
   for (;;) {
     const value = await check();
     if (value) return value;
@@ -102,6 +112,15 @@ document.addEventListener('DOMContentLoaded', () => {
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
+
+// The first sanitizer report in the program's output, if any. ThreadSanitizer reports and goes
+// on, so does a Qt WebEngine new-delete-type-mismatch under AddressSanitizer: any other of those
+// ends the program with code 1.
+function sanitizerReport(stderr, code) {
+  const mismatch = code === 1 ? '' : '(?!new-delete-type-mismatch)';
+  const m = new RegExp(`WARNING: ThreadSanitizer|ERROR: (Address|Leak)Sanitizer: ${mismatch}|runtime error:`).exec(stderr);
+  return m ? stderr.slice(Math.max(0, m.index - 200), m.index + 4000) : '';
+}
 
 class App {
   // Starts the program; `args` after the program path.
@@ -199,10 +218,13 @@ class App {
     if (this.cdp) this.cdp.close();
     if (this.proc.exitCode === null && this.proc.signalCode === null) {
       this.proc.kill('SIGTERM');
-      const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000);
-      await this.exited;
+      const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000 * SLOWDOWN);
+      const { code } = await this.exited;
       clearTimeout(t);
+      this.exitCode = code;
     }
+    const report = sanitizerReport(this.stderr, this.exitCode ?? this.proc.exitCode);
+    if (report) throw new Error(`Sanitizer report from the program:\n${report}`);
   }
 }
 
