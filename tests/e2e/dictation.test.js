@@ -54,9 +54,9 @@ describe('dictation in the program', () => {
     speech = path.join(home, 'parole.wav');
     execFileSync('espeak-ng', ['-v', 'fr', '-w', speech, 'Bonjour, voici ce que je voulais dire.']);
     // Nothing is downloaded: the model is there, and the source is a closed local port.
-    app = await App.start({ home, env: { PULSE_SERVER: pulse.address, OSKELT_MODEL_SOURCE: 'http://127.0.0.1:9/' } });
+    app = await App.start({ home, args: ['--hidden'], env: { PULSE_SERVER: pulse.address, OSKELT_MODEL_SOURCE: 'http://127.0.0.1:9/' } });
     await app.attach();
-    await app.waitEvents('bar-show', 1, 10000); // the welcome shows and focuses the bar
+    await app.showBar();
   });
 
   after(async () => {
@@ -66,15 +66,23 @@ describe('dictation in the program', () => {
 
   test('Ctrl+D, speech, the stop after it and the text in the query box', async () => {
     xdotool('type', '--delay', '20', 'note');
-    await until(() => app.eval('document.getElementById("q").value === "note"'), 5000, 'the typed word');
+    await until(() => app.eval('document.getElementById("q").value === "note"'), undefined, 'the typed word');
     xdotool('key', 'ctrl+d');
-    await until(() => app.eval('oskeltPage.dictationState() === "rec"'), 10000, 'the recording');
+    await until(() => app.eval('oskeltPage.dictationState() === "rec"'), undefined, 'the recording');
     assert.equal(await app.eval('document.getElementById("mic").className'), 'mic on');
 
+    // The speaker starts once the meter moves: the first windows of a recording measure the
+    // room's noise, and speech inside them would be taken for it.
+    const floorWindows = 12;
+    await until(async () => (await app.events('dictation-level')).length >= floorWindows, undefined, 'the meter');
     pulse.play(speech);
     // whisper.cpp runs on every core: on a busy machine its threads wait for each other.
-    await until(() => app.eval('document.getElementById("q").value === "note bonjour"'), 180000, 'the transcription');
-    assert.equal(await app.eval('oskeltPage.dictationState()'), 'idle');
+    const state = () => app.eval('oskeltPage.dictationState()');
+    await until(async () => (await state()) === 'idle', 180000, 'the transcription').catch((err) => {
+      throw new Error(`${err.message}: ${app.stderr}`);
+    });
+    const shown = await app.eval('document.getElementById("body").innerText');
+    assert.equal(await app.eval('document.getElementById("q").value'), 'note bonjour', `${shown}\n${app.stderr}`);
     assert.equal(await app.eval('document.activeElement.id'), 'q');
     assert.deepEqual(await app.eval('__rec.errors'), []);
     assert.equal(await app.eval('oskeltPage.S.view'), 'main');

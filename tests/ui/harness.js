@@ -71,8 +71,10 @@ function setup(t) {
     page.on('pageerror', (err) => errors.push(err));
     page.on('dialog', (d) => { errors.push(new Error('dialog: ' + d.message())); d.dismiss(); });
     if (options.now !== undefined) {
-      // Paused: timers and animation frames run only when the test moves the clock on.
-      await page.clock.install({ time: options.now - 1000 });
+      // Paused: timers and animation frames run only when the test moves the clock on. The
+      // clock runs between the two calls, so it starts well before the pause: no page is loaded
+      // yet, and the fast-forward fires nothing.
+      await page.clock.install({ time: options.now - 10 * 60000 });
       await page.clock.pauseAt(options.now);
     }
     await page.addInitScript(({ fixture, storage }) => {

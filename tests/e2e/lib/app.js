@@ -108,7 +108,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress'])
+  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'])
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
@@ -188,6 +188,18 @@ class App {
       const list = await this.events(name);
       return list.length >= count && list;
     }, limit, `${count} "${name}" event(s)`);
+  }
+
+  // Shows the bar by a second start, which the running one answers by showing itself in the
+  // main view, focused. (The welcome of a first start may come before attach's reload.)
+  async showBar() {
+    const shown = (await this.events()).length;
+    const focus = (await this.eval('__rec.focus')).length;
+    const second = await App.start({ home: this.home, args: ['--hidden'] });
+    const end = await second.exited;
+    if (end.code !== 0) throw new Error(`the second start ended with ${JSON.stringify(end)}: ${second.stderr}`);
+    await this.waitEvents('bar-show', shown + 1);
+    await until(async () => (await this.eval('__rec.focus')).slice(focus).includes(true), LIMIT, 'the focus');
   }
 
   // The bar window's X11 id, found by its class.
