@@ -13,6 +13,7 @@ test('calls of the page wait for the set-up step, which waits on a credential st
   const app = await App.start({ args: ['--hidden'], env: { DBUS_SESSION_BUS_ADDRESS: secrets.address } });
   try {
     await app.connect();  // the page as it first loaded, its start-up under way
+    await until(() => app.eval(`typeof window.oskelt === 'object'`), 20000, 'the bridge in the page');
     const settingsFile = path.join(app.paths.config, 'settings.json');
     // settings.json is written right after the token is read: not there yet, set-up still waits.
     const duringSetup = !fs.existsSync(settingsFile);

@@ -143,14 +143,13 @@ class App {
     this.program = PROGRAM;
   }
 
-  // Connects to the bar's page as it is, without loading it again, once it has its bridge.
+  // Connects to the bar's page as it is, without loading it again.
   async connect() {
     const target = await until(async () => {
       const list = await getJson(`http://127.0.0.1:${this.port}/json`);
       return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
     }, 20000, 'the page target');
     this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
-    await until(() => this.cdp.eval(`typeof window.oskelt === 'object'`), 20000, 'the bridge in the page');
     return this;
   }
 
