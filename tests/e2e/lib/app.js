@@ -97,8 +97,11 @@ function envFor(home, port) {
 
 // Records, in the page, the events and focus changes it receives from the native side. It is
 // installed before the document's scripts and listens once they have run, as the page does.
+const RECORDED = ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'];
 const RECORDER = `
-window.__rec = { events: [], focus: [], keys: [], errors: [] };
+// Events the first document saw before the reload come along in window.name.
+window.__rec = { events: window.name.startsWith('__rec:') ? JSON.parse(window.name.slice(6)) : [], focus: [], keys: [], errors: [] };
+window.name = '';
 document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
 // Errors thrown by the page's own files. (The engine also reports a resize observed within its
 // own notification, which is not one, and opaque "Script error." events of injected scripts.)
@@ -108,7 +111,7 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'])
+  for (const name of ${JSON.stringify(RECORDED)})
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
@@ -157,6 +160,17 @@ class App {
   // recorder sees every event from the start (the shell holds events until a page is ready).
   async attach() {
     await this.connect();
+    // An event that reaches the first document before the reload (the welcome, on a loaded
+    // machine) is kept for the recorder of the next one.
+    await this.cdp.eval(`(() => {
+      const keep = (e) => {
+        const list = window.name.startsWith('__rec:') ? JSON.parse(window.name.slice(6)) : [];
+        list.push({ event: e.event, payload: e.payload, at: Date.now() });
+        window.name = '__rec:' + JSON.stringify(list);
+      };
+      const listen = () => { for (const name of ${JSON.stringify(RECORDED)}) oskelt.listen(name, keep); };
+      if (window.oskelt) listen(); else addEventListener('DOMContentLoaded', listen);
+    })()`);
     await this.cdp.send('Page.enable');
     await this.cdp.send('Runtime.enable');
     await this.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
