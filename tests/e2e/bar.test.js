@@ -106,7 +106,7 @@ describe('the bar program', () => {
 
     await a.eval(`(() => { __rec.keys = []; document.getElementById('q').focus(); })()`);
     xdotool('mousemove', '1500', '900');
-    xdotool('key', 'alt+space', 'type', '--delay', '8', 'bonjour');
+    xdotool('key', '--delay', '0', 'alt+space', 'type', '--delay', '0', 'bonjour');
     const shown = await a.waitEvents('bar-show', before + 1);
     assert.equal(shown[before].payload, 'main');
     const w = a.windowInfo();

@@ -34,6 +34,27 @@ TEST(BarPlacement, FollowsTheWorkedValuesAndSaturates) {
   for (const auto& c : cases) EXPECT_EQ(bar_position(c.monitor), c.expected) << c.monitor.width << " " << c.monitor.scale;
 }
 
+TEST(BarPlacement, QtScreensGoToPhysicalPixelsAndBackToTheNearestLogicalPoint) {
+  struct Case {
+    LogicalScreen screen;  // as Qt reports it: physical origin, logical size
+    BarPosition physical;
+    LogicalPoint logical;
+  } cases[] = {
+      {{0, 0, 1920, 1080, 1.0}, {570, 194, 780}, {570, 194}},
+      // 472 / 1.25 = 377.6: the nearest logical point is 378, not 377.
+      {{0, 0, 1536, 864, 1.25}, {472, 194, 975}, {378, 155}},
+      {{0, 0, 1920, 1080, 2.0}, {1140, 388, 1560}, {570, 194}},
+      // A second monitor right of the first: its origin is not scaled.
+      {{1920, 0, 1536, 864, 1.25}, {1920 + 472, 194, 975}, {1920 + 378, 155}},
+      {{-1536, 0, 1536, 864, 1.25}, {-1536 + 472, 194, 975}, {-1536 + 378, 155}},
+  };
+  for (const auto& c : cases) {
+    const BarPosition physical = bar_position(physical_monitor(c.screen));
+    EXPECT_EQ(physical, c.physical) << c.screen.x << " " << c.screen.scale;
+    EXPECT_EQ(logical_point(c.screen, physical), c.logical) << c.screen.x << " " << c.screen.scale;
+  }
+}
+
 TEST(Hotkey, ParsesTheSettingsFormsTexts) {
   struct Case {
     const char* text;

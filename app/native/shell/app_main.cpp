@@ -156,7 +156,7 @@ int app_main(int argc, char** argv) {
   if (*role == SingleInstance::Role::handed_over) std::_Exit(0);
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
-  shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { on_hotkey(shell, pressed); });
+  shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { return on_hotkey(shell, pressed); });
 
   shell.dispatcher = std::make_unique<Dispatcher>(shell.pool);
 
@@ -183,6 +183,7 @@ int app_main(int argc, char** argv) {
     std::cerr << setup.error() << std::endl;
     end_process(shell, kExitSetupFailure);
   }
+  shell.bridge->open_commands();
   end_process(shell, shell.app->exec());
 }
 

@@ -14,9 +14,11 @@ void register_asset_scheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+bool is_bar_url(const QUrl& url) { return url.scheme() == kAssetScheme && url.host() == kAssetHost; }
+
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  const bool ours = job->requestMethod() == "GET" && url.host() == "bar";
+  const bool ours = job->requestMethod() == "GET" && is_bar_url(url);
   const Asset* asset = ours ? config_.asset(url.path()) : nullptr;
   QFile file(asset ? asset->resource : QString());
   if (!asset || !file.open(QIODevice::ReadOnly)) {

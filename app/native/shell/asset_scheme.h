@@ -10,9 +10,13 @@
 namespace oskelt {
 
 inline constexpr const char* kAssetScheme = "oskelt";
-inline constexpr const char* kStartUrl = "oskelt://bar/index.html";
+inline constexpr const char* kAssetHost = "bar";
 
 void register_asset_scheme();
+
+// Whether the URL is one of the bar's own page (its scheme and host), the only origin that
+// may see the page's bridge.
+bool is_bar_url(const QUrl& url);
 
 class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
  public:

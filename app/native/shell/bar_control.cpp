@@ -1,7 +1,6 @@
 #include <QCursor>
 #include <QScreen>
 
-#include <cmath>
 #include <thread>
 
 #include "shell/launch.h"
@@ -18,19 +17,9 @@ QScreen* placement_screen() {
   return QGuiApplication::primaryScreen();
 }
 
-// Qt's geometry is in logical pixels; the placement works in physical ones.
-Monitor physical_monitor(const QScreen& screen) {
+LogicalScreen logical_screen(const QScreen& screen) {
   const QRect g = screen.geometry();
-  const double scale = screen.devicePixelRatio();
-  return {static_cast<std::uint32_t>(std::lround(g.width() * scale)), static_cast<std::uint32_t>(std::lround(g.height() * scale)),
-          saturate_to_i32(g.x() * scale), saturate_to_i32(g.y() * scale), scale};
-}
-
-QPoint logical_point(const QScreen& screen, const BarPosition& p) {
-  const QRect g = screen.geometry();
-  const double scale = screen.devicePixelRatio();
-  return {g.x() + static_cast<int>(std::floor((p.x - g.x() * scale) / scale)),
-          g.y() + static_cast<int>(std::floor((p.y - g.y() * scale) / scale))};
+  return {g.x(), g.y(), g.width(), g.height(), screen.devicePixelRatio()};
 }
 
 }  // namespace
@@ -40,7 +29,11 @@ BarWindow* bar_window(Shell& shell) { return shell.window.get(); }
 void show_bar(Shell& shell, const std::string& view) {
   BarWindow* window = bar_window(shell);
   if (!window) return;
-  if (QScreen* screen = placement_screen()) window->move(logical_point(*screen, bar_position(physical_monitor(*screen))));
+  if (QScreen* screen = placement_screen()) {
+    const LogicalScreen logical = logical_screen(*screen);
+    const BarPosition position = bar_position(physical_monitor(logical));
+    window->place(position, logical_point(logical, position));
+  }
   window->show_and_focus();
   shell.events.emit_event("bar-show", view);
 }
@@ -50,12 +43,16 @@ void quit_app() {
   else std::_Exit(0);
 }
 
-void on_hotkey(Shell& shell, bool pressed) {
-  if (!pressed) return;
+bool on_hotkey(Shell& shell, bool pressed) {
+  if (!pressed) return false;
   BarWindow* window = bar_window(shell);
-  if (!window) return;
-  if (window->isVisible() && window->has_focus()) window->hide();
-  else show_bar(shell, "main");
+  if (!window) return false;
+  if (window->isVisible() && window->has_focus()) {
+    window->hide();
+    return false;
+  }
+  show_bar(shell, "main");
+  return true;
 }
 
 void on_tray_menu_event(Shell& shell, const std::string& id) {

@@ -48,9 +48,21 @@ bool has_x11_focus(QWidget& window) {
   return ours;
 }
 
+// The bar's page stays the bar's own: every navigation elsewhere, in any frame, and every new
+// window are refused, so no other origin is ever shown in the bar.
+class BarPage final : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return is_bar_url(url); }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
 }  // namespace
 
 BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) {
+  setPage(new BarPage(this));
   const WindowConfig& w = config.window;
   Qt::WindowFlags flags = Qt::Tool;
   if (!w.decorations) flags |= Qt::FramelessWindowHint;
@@ -77,6 +89,11 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   auto* channel = new QWebChannel(this);
   channel->registerObject("bridge", &bridge);
   page()->setWebChannel(channel);
+  // Only the bar's own page gets the channel's transport, should another document ever come.
+  connect(page(), &QWebEnginePage::urlChanged, this, [this, channel](const QUrl& url) {
+    QWebChannel* wanted = is_bar_url(url) ? channel : nullptr;
+    if (page()->webChannel() != wanted) page()->setWebChannel(wanted);
+  });
   page()->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   connect(page(), &QWebEnginePage::loadStarted, this, [this] { bridge_.page_reset(); });
 
@@ -86,13 +103,30 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   load(QUrl(QString("oskelt://bar/") + w.start_page));
 }
 
-void BarWindow::set_logical_size(int width, int height) { setFixedSize(width, height); }
+void BarWindow::place(const BarPosition& physical, LogicalPoint logical) {
+  move(logical.x, logical.y);
+  physical_ = physical;
+}
+
+void BarWindow::move_to_physical_point() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !physical_) return;
+  const std::uint32_t at[] = {static_cast<std::uint32_t>(physical_->x), static_cast<std::uint32_t>(physical_->y)};
+  xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+  xcb_flush(x11->connection());
+}
+
+void BarWindow::set_logical_size(int width, int height) {
+  setFixedSize(width, height);
+  if (isVisible()) move_to_physical_point();  // Qt sends its own position along with the size
+}
 
 void BarWindow::show_and_focus() {
   if (!isVisible()) {
     mark_skip_taskbar(*this);
     show();
   }
+  move_to_physical_point();  // after show: a hidden window takes Qt's position when shown
   raise();
   activateWindow();
   setFocus(Qt::ActiveWindowFocusReason);

@@ -4,7 +4,10 @@
 
 #include <QWebEngineView>
 
+#include <optional>
+
 #include "shell/app_config.h"
+#include "shell/bar_placement.h"
 
 namespace oskelt {
 
@@ -15,6 +18,10 @@ class BarWindow final : public QWebEngineView {
   // The page gets the bridge script at document creation and the bridge over QWebChannel.
   BarWindow(const AppConfig& config, Bridge& bridge);
 
+  // Puts the window's top-left corner at the physical point (from the next show on when
+  // hidden); `logical` is the nearest logical point, all that Qt itself can place to: at a
+  // scale such as 1.25 it can be a pixel away from the physical one.
+  void place(const BarPosition& physical, LogicalPoint logical);
   // Sets the size in logical pixels; the user cannot resize the bar.
   void set_logical_size(int width, int height);
   // Shows the window (marked for no taskbar entry before it is mapped) and gives it the focus.
@@ -32,10 +39,13 @@ class BarWindow final : public QWebEngineView {
  private:
   // Tells the page when the focus changes, once per change.
   void report_focus(bool focused);
+  // On X11, moves the window to the physical point of the last place().
+  void move_to_physical_point();
 
   Bridge& bridge_;
   bool on_x11_ = false;
   bool focused_ = false;
+  std::optional<BarPosition> physical_;
 };
 
 }  // namespace oskelt

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "shell/asset_scheme.h"
 #include "util/json.h"
 
 namespace oskelt {
@@ -36,8 +37,18 @@ void Bridge::invoke(const QString& key, int id, const QString& cmd, const QStrin
         },
         Qt::AutoConnection);
   };
-  if (!dispatcher_.invoke_handler(std::move(message)))
-    emit answered(id, false, "Command " + cmd + " not found");
+  if (commands_open_) dispatch(std::move(message), id);
+  else waiting_calls_.emplace_back(std::move(message), id);
+}
+
+void Bridge::dispatch(InvokeMessage message, int id) {
+  const QString cmd = QString::fromStdString(message.cmd);
+  if (!dispatcher_.invoke_handler(std::move(message))) emit answered(id, false, "Command " + cmd + " not found");
+}
+
+void Bridge::open_commands() {
+  commands_open_ = true;
+  for (auto& [message, id] : std::exchange(waiting_calls_, {})) dispatch(std::move(message), id);
 }
 
 void Bridge::set_size(const QString& key, int id, double width, double height) {
@@ -78,7 +89,10 @@ void PageEvents::emit_event(std::string_view event, const nlohmann::ordered_json
 QString bridge_script(const std::string& invoke_key) {
   QString script = read_resource(":/shell/bridge.js");
   script.replace("__OSKELT_INVOKE_KEY__", QString::fromStdString(invoke_key));
-  return read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
+  // The engine injects the script only into documents whose address matches the header: the
+  // bar's own page, never a document of another origin.
+  const QString header = QString("// ==UserScript==\n// @include %1://%2/*\n// ==/UserScript==\n").arg(kAssetScheme, kAssetHost);
+  return header + read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
 }
 
 }  // namespace oskelt

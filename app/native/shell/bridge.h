@@ -1,8 +1,9 @@
 #pragma once
 // The native end of the page's bridge (bridge.js), published to the page over QWebChannel.
 // Lives on the GUI thread. Every call must carry the invoke key drawn at start; a call
-// without it is refused before it reaches the dispatcher. Events that come before the page
-// has run its script are held and sent once it says it is ready.
+// without it is refused before it reaches the dispatcher. Calls that come before the set-up
+// step has ended wait for it (it may run local event loops, the credential store's); events
+// that come before the page has run its script are held and sent once it says it is ready.
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,8 @@ class Bridge final : public QObject {
   void deliver_event(const QString& event, const QString& payload_json);
   // The page is being loaded again: hold events until it is ready anew.
   void page_reset() { page_ready_ = false; }
+  // The set-up step has ended: the calls held until now run, in their order.
+  void open_commands();
 
   Q_INVOKABLE void invoke(const QString& key, int id, const QString& cmd, const QString& args_json, bool bytes);
   Q_INVOKABLE void set_size(const QString& key, int id, double width, double height);
@@ -44,12 +47,15 @@ class Bridge final : public QObject {
 
  private:
   bool key_matches(const QString& key) const { return key.toStdString() == key_; }
+  void dispatch(InvokeMessage message, int id);
 
   const std::string key_;
   Dispatcher& dispatcher_;
   std::function<void(int, int)> resize_;
   bool page_ready_ = false;
   std::vector<std::pair<QString, QString>> held_;
+  bool commands_open_ = false;
+  std::vector<std::pair<InvokeMessage, int>> waiting_calls_;
 };
 
 // The core's EventSink: callable from any thread, delivers on the bridge's (GUI) thread.

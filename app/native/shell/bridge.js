@@ -73,6 +73,12 @@
     },
   });
 
+  // The bar is never zoomed: Ctrl + wheel (and a touchpad's pinch, which arrives as one) would
+  // scale the page inside its fixed window.
+  window.addEventListener("wheel", (e) => {
+    if (e.ctrlKey) e.preventDefault();
+  }, { capture: true, passive: false });
+
   Object.defineProperty(window, "oskelt", {
     value: Object.freeze({ invoke, listen, currentWindow: () => current, LogicalSize }),
     writable: false,

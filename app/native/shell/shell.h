@@ -82,7 +82,8 @@ BarWindow* bar_window(Shell& shell);
 void show_bar(Shell& shell, const std::string& view);
 // Ends the event loop with exit code 0; with no event loop, ends the process at once.
 void quit_app();
-void on_hotkey(Shell& shell, bool pressed);
+// True when it brings the bar up: the keys typed right after the hotkey wait for its focus.
+bool on_hotkey(Shell& shell, bool pressed);
 void on_tray_menu_event(Shell& shell, const std::string& id);
 void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason);
 void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);

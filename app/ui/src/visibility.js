@@ -44,6 +44,9 @@ export async function onBarShow(view) {
   clearTimeout(doneTimer);
   doneTimer = 0;
   const before = boxAtHide ?? q.value;
+  // Keys typed right after the hotkey, while the lists reload, go into the query box, even at
+  // the first show after a hidden start, when nothing had focused it yet.
+  if (view !== 'settings') q.focus();
   try {
     await Promise.all([loadItems(), loadSettings()]);
     S.status = await invoke('sync_status');

@@ -10,18 +10,29 @@ const path = require('node:path');
 const { Cdp } = require('./cdp');
 
 const ROOT = path.resolve(__dirname, '../../..');
+// The build under test: build/, or the sanitizer build that scripts/test names.
 const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
-const PROGRAM = process.env.OSKELT_PROGRAM || path.join(BUILD, 'app/native/shell/oskelt');
+const PROGRAM = path.join(BUILD, 'app/native/shell/oskelt');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Waits are limits, not delays: generous enough for a loaded 2-core machine, free when things
-// go well.
+// go well. A sanitizer build runs several times slower: the limits grow with it.
+function slowdown() {
+  let cache = '';
+  try {
+    cache = fs.readFileSync(path.join(BUILD, 'CMakeCache.txt'), 'utf8');
+  } catch {}
+  if (/^OSKELT_TSAN:BOOL=ON$/m.test(cache)) return 6;
+  if (/^OSKELT_ASAN:BOOL=ON$/m.test(cache)) return 2;
+  return 1;
+}
 const LIMIT = 30000;
+const SLOWDOWN = slowdown();
 
 // Polls until the check answers something truthy, at most `limit` ms.
 async function until(check, limit = LIMIT, what = 'condition') {
-  const end = Date.now() + limit;
+  const end = Date.now() + limit * SLOWDOWN;
   for (;;) {
     const value = await check();
     if (value) return value;
@@ -86,8 +97,11 @@ function envFor(home, port) {
 
 // Records, in the page, the events and focus changes it receives from the native side. It is
 // installed before the document's scripts and listens once they have run, as the page does.
+const RECORDED = ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'];
 const RECORDER = `
-window.__rec = { events: [], focus: [], keys: [], errors: [] };
+// Events the first document saw before the reload come along in window.name.
+window.__rec = { events: window.name.startsWith('__rec:') ? JSON.parse(window.name.slice(6)) : [], focus: [], keys: [], errors: [] };
+window.name = '';
 document.addEventListener('keydown', (e) => __rec.keys.push({ key: e.key, target: e.target.id }), true);
 // Errors of the page's own files, the engine's own reports about the page included (such as
 // "ResizeObserver loop limit exceeded", which names index.html); opaque "Script error." events
@@ -98,10 +112,19 @@ window.addEventListener('error', (e) => {
 });
 window.addEventListener('unhandledrejection', (e) => __rec.errors.push(String(e.reason)));
 document.addEventListener('DOMContentLoaded', () => {
-  for (const name of ['bar-show', 'sync-status', 'items-changed', 'phone-progress', 'dictation-level'])
+  for (const name of ${JSON.stringify(RECORDED)})
     oskelt.listen(name, (e) => __rec.events.push({ event: e.event, payload: e.payload, at: Date.now() }));
   oskelt.currentWindow().onFocusChanged((e) => __rec.focus.push(e.payload));
 });`;
+
+// The first sanitizer report in the program's output, if any. ThreadSanitizer reports and goes
+// on, so does a Qt WebEngine new-delete-type-mismatch under AddressSanitizer: any other of those
+// ends the program with code 1.
+function sanitizerReport(stderr, code) {
+  const mismatch = code === 1 ? '' : '(?!new-delete-type-mismatch)';
+  const m = new RegExp(`WARNING: ThreadSanitizer|ERROR: (Address|Leak)Sanitizer: ${mismatch}|runtime error:`).exec(stderr);
+  return m ? stderr.slice(Math.max(0, m.index - 200), m.index + 4000) : '';
+}
 
 class App {
   // Starts the program; `args` after the program path.
@@ -124,14 +147,31 @@ class App {
     this.program = PROGRAM;
   }
 
-  // Connects to the bar's page, installs the recorder and reloads the page so that the
-  // recorder sees every event from the start (the shell holds events until a page is ready).
-  async attach() {
+  // Connects to the bar's page as it is, without loading it again.
+  async connect() {
     const target = await until(async () => {
       const list = await getJson(`http://127.0.0.1:${this.port}/json`);
       return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
     }, 20000, 'the page target');
     this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
+    return this;
+  }
+
+  // Connects to the bar's page, installs the recorder and reloads the page so that the
+  // recorder sees every event from the start (the shell holds events until a page is ready).
+  async attach() {
+    await this.connect();
+    // An event that reaches the first document before the reload (the welcome, on a loaded
+    // machine) is kept for the recorder of the next one.
+    await this.cdp.eval(`(() => {
+      const keep = (e) => {
+        const list = window.name.startsWith('__rec:') ? JSON.parse(window.name.slice(6)) : [];
+        list.push({ event: e.event, payload: e.payload, at: Date.now() });
+        window.name = '__rec:' + JSON.stringify(list);
+      };
+      const listen = () => { for (const name of ${JSON.stringify(RECORDED)}) oskelt.listen(name, keep); };
+      if (window.oskelt) listen(); else addEventListener('DOMContentLoaded', listen);
+    })()`);
     await this.cdp.send('Page.enable');
     await this.cdp.send('Runtime.enable');
     await this.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
@@ -204,10 +244,13 @@ class App {
     if (this.cdp) this.cdp.close();
     if (this.proc.exitCode === null && this.proc.signalCode === null) {
       this.proc.kill('SIGTERM');
-      const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000);
-      await this.exited;
+      const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000 * SLOWDOWN);
+      const { code } = await this.exited;
       clearTimeout(t);
+      this.exitCode = code;
     }
+    const report = sanitizerReport(this.stderr, this.exitCode ?? this.proc.exitCode);
+    if (report) throw new Error(`Sanitizer report from the program:\n${report}`);
   }
 }
 

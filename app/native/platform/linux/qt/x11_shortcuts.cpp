@@ -8,6 +8,7 @@
 #include <string>
 
 // After Qt: Xlib's macros would clash with Qt's names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -17,6 +18,8 @@ namespace oskelt {
 namespace {
 
 constexpr std::uint16_t kModifierBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// How long the keyboard waits at most for the window that the shortcut brings up.
+constexpr int kFocusLimitMs = 1000;
 
 struct X11 {
   Display* display = nullptr;
@@ -68,7 +71,14 @@ auto on_gui_thread(QObject* context, F work) -> decltype(work()) {
 }  // namespace
 
 X11Shortcuts::X11Shortcuts(Handler handler) : handler_(std::move(handler)) {
-  if (const X11 x = x11(); x.display) num_lock_mask_ = find_num_lock_mask(x.display);
+  if (const X11 x = x11(); x.display) {
+    num_lock_mask_ = find_num_lock_mask(x.display);
+    // A held key then repeats as presses alone, without a release between them.
+    XkbSetDetectableAutoRepeat(x.display, True, nullptr);
+  }
+  focus_limit_.setSingleShot(true);
+  focus_limit_.setInterval(kFocusLimitMs);
+  connect(&focus_limit_, &QTimer::timeout, this, [this] { thaw_keyboard(); });
   if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -98,6 +108,8 @@ void X11Shortcuts::ungrab_all_on_gui_thread() {
     xcb_flush(x.connection);
   }
   grabs_.clear();
+  held_ = false;
+  thaw_keyboard();
 }
 
 Result<bool> X11Shortcuts::grab_on_gui_thread(const Shortcut& shortcut) {
@@ -114,7 +126,7 @@ Result<bool> X11Shortcuts::grab_on_gui_thread(const Shortcut& shortcut) {
                                  static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock_mask_)};
   for (std::uint16_t lock : locks) {
     const auto cookie = xcb_grab_key_checked(x.connection, 0, root, grab.modifiers | lock, keycode,
-                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
     if (xcb_generic_error_t* error = xcb_request_check(x.connection, cookie)) {
       const int code = error->error_code;
       free(error);
@@ -127,25 +139,53 @@ Result<bool> X11Shortcuts::grab_on_gui_thread(const Shortcut& shortcut) {
 }
 
 bool X11Shortcuts::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (grabs_.empty() || type != "xcb_generic_event_t") return false;
+  if (type != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   const std::uint8_t kind = event->response_type & 0x7f;
-  if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+  if (kind == XCB_FOCUS_IN && awaiting_focus_) {
+    // Focus changes made by grabs themselves, or about the pointer's window, are not the
+    // window taking the keyboard.
+    const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+    const bool grab = focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB;
+    if (!grab && focus->detail != XCB_NOTIFY_DETAIL_POINTER) thaw_keyboard();
+    return false;
+  }
+  if (grabs_.empty() || (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)) return false;
   const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
   if (key->event != key->root) return false;  // our grabs report to the root window only
   const std::uint16_t modifiers = key->state & kModifierBits;
   for (const Grab& g : grabs_) {
     if (g.keycode != key->detail) continue;
-    // A release may come after the modifiers were let go: the key alone identifies it.
-    if (kind == XCB_KEY_RELEASE || g.modifiers == modifiers) {
-      // Left to Qt as well, which takes the event's time stamp from it: the X server ignores
-      // a focus request older than the last focus change, so the handler runs after that.
-      const bool pressed = kind == XCB_KEY_PRESS;
-      QMetaObject::invokeMethod(this, [this, pressed] { handler_(pressed); }, Qt::QueuedConnection);
-      return false;
+    // Left to Qt as well, which takes the event's time stamp from it: the X server ignores
+    // a focus request older than the last focus change, so the handler runs after that.
+    if (kind == XCB_KEY_RELEASE) {
+      // A release may come after the modifiers were let go: the key alone identifies it.
+      held_ = false;
+      QMetaObject::invokeMethod(this, [this] { handler_(false); }, Qt::QueuedConnection);
+    } else if (g.modifiers == modifiers && !held_) {
+      held_ = true;
+      QMetaObject::invokeMethod(this, [this] { on_press(); }, Qt::QueuedConnection);
+    } else {
+      thaw_keyboard();  // an auto-repeat: never leave the keyboard frozen for one
     }
+    return false;
   }
   return false;
+}
+
+void X11Shortcuts::on_press() {
+  if (!handler_(true)) return thaw_keyboard();
+  awaiting_focus_ = true;
+  focus_limit_.start();
+}
+
+void X11Shortcuts::thaw_keyboard() {
+  awaiting_focus_ = false;
+  focus_limit_.stop();
+  if (const X11 x = x11(); x.connection) {
+    xcb_allow_events(x.connection, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(x.connection);
+  }
 }
 
 }  // namespace oskelt
