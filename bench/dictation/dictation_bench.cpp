@@ -114,7 +114,7 @@ std::optional<double> cli_run_ms(const fs::path& model, const fs::path& wav, int
 void put_recording(Core& core, const std::vector<float>& samples, std::uint32_t rate) {
   auto buffer = std::make_shared<SampleBuffer>();
   *buffer->lock() = samples;
-  *core.dictation.recording.lock() = Recording{WakeSender{}, buffer, std::make_shared<std::atomic<bool>>(false), rate};
+  *core.dictation.recording.lock() = Recording{{}, WakeSender{}, buffer, std::make_shared<std::atomic<bool>>(false), rate};
 }
 
 }  // namespace

@@ -184,18 +184,20 @@ Result<bool> dictation_start(Core& core) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   AnswerTx answer_tx;
   auto answer = answer_tx.get_future();
-  std::thread(capture_thread_main, CaptureJob{std::move(answer_tx), core.fx.events, core.fx.audio, std::move(stop_rx),
-                                              samples, stopped, state.limits, state.now})
-      .detach();
+  std::jthread capture(capture_thread_main, CaptureJob{std::move(answer_tx), core.fx.events, core.fx.audio,
+                                                       std::move(stop_rx), samples, stopped, state.limits, state.now});
 
-  if (answer.wait_for(state.limits.answer_wait) != std::future_status::ready) return Error{"Le micro ne répond pas"};
+  if (answer.wait_for(state.limits.answer_wait) != std::future_status::ready) {
+    capture.detach();  // a device that hangs keeps its thread; the call does not
+    return Error{"Le micro ne répond pas"};
+  }
   Result<std::uint32_t> rate = Error{"Le micro ne répond pas"};
   try {
     rate = answer.get();
   } catch (const std::future_error&) {  // the thread ended without answering
   }
   if (!rate) return Error{rate.error()};
-  *slot = Recording{std::move(stop_tx), std::move(samples), std::move(stopped), *rate};
+  *slot = Recording{std::move(capture), std::move(stop_tx), std::move(samples), std::move(stopped), *rate};
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/guarded.h"
@@ -24,6 +25,9 @@ namespace oskelt {
 using SampleBuffer = Guarded<std::vector<float>>;
 
 struct Recording {
+  // Joined when the recording ends (after stop_tx below is released), so the stream is closed
+  // and the microphone let go before a stop, a cancel or the program's end goes on.
+  std::jthread capture;
   WakeSender stop_tx;  // the capture thread waits on the other end
   std::shared_ptr<SampleBuffer> samples;
   std::shared_ptr<std::atomic<bool>> stopped;
