@@ -42,7 +42,9 @@ describe('input on the bar', () => {
       }, 5000, `the keys of trial ${trial}`).catch(() => {});
       assert.equal(keys.map((e) => e.key).join(''), text, `trial ${trial}`);
       assert.ok(keys.every((e) => e.target === 'q'), `trial ${trial}: ${JSON.stringify(keys)}`);
-      await until(async () => (await box()) === text, 5000, `the box of trial ${trial}`);
+      await until(async () => (await box()) === text, 5000, `the box of trial ${trial}`).catch(async (err) => {
+        throw new Error(`${err.message}: ${JSON.stringify(await box())}`);
+      });
     }
   });
 

@@ -78,6 +78,17 @@ test('keys typed while bar-show reloads are kept, the old query is not', async (
   await page.close();
 });
 
+test('keys that reach the box before the first bar-show of a hidden start are kept', async () => {
+  // The native side focuses the box as it shows the bar: keys typed at once may come first.
+  const page = await env.open({ fixture: fixture(), now: NOW });
+  await page.focus('#q');
+  await page.keyboard.type('abc');
+  await ui.show(page, 'main');
+  await page.waitForFunction(() => document.getElementById('q').value === 'abc');
+  assert.deepEqual((await ui.calls(page, 'search_files')).at(-1), { query: 'abc' });
+  await page.close();
+});
+
 test('a failed load ends bar-show without changing the view', async () => {
   const page = await openShown();
   await page.keyboard.type('abc');

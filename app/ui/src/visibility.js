@@ -11,10 +11,10 @@ import { currentView } from './views.js';
 
 let doneTimer = 0;
 
-// The query box's text when the bar last hid or lost the focus (null while it is shown). What
-// the box holds beyond it at the end of a bar-show was typed right after the hotkey, while the
-// lists reloaded, and is kept.
-let boxAtHide = null;
+// The query box's text when the bar last hid or lost the focus (null while it is shown); the
+// bar starts hidden with the box empty. What the box holds beyond it at the end of a bar-show
+// was typed right after the hotkey, before or while the lists reloaded, and is kept.
+let boxAtHide = '';
 
 export function hide() {
   cancelDictation();
