@@ -146,6 +146,10 @@ TEST(Fold, MatchScoreRulesInOrder) {
       // The greedy leftmost placement decides even when a tighter one exists further right.
       {{"abcd"}, "a1234567890123 axbcd", std::nullopt},
       {{"xyz"}, "x1y1z", std::nullopt},
+      // Characters of several bytes: a first byte shared with another character is no match.
+      {{"φοσα"}, "σ1φ1ο1σ1α", Match{40, {2, 4, 6, 8}}},
+      {{"σφσα"}, "σ1σ1φ1σ1α", Match{40, {0, 4, 6, 8}}},
+      {{"日本語で"}, "x日-本-語-で", Match{40, {1, 3, 5, 7}}},
       // No match at all.
       {{}, "abc", std::nullopt},
       {{"a"}, "", std::nullopt},

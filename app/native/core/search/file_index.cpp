@@ -60,12 +60,12 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   file_name_.push_back(file_name == name ? kSame : put_text(file_name));
   folds_.append(fold);
   folds_.push_back('\0');
-  for (const char b : fold) ++byte_counts_[static_cast<unsigned char>(b)];
   fold_start_.push_back(static_cast<std::uint32_t>(folds_.size()));
   dir_.push_back(dir);
   mtime_.push_back(mtime);
   if (kind == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(kind_.size()));
   newest_first_.clear();
+  dir_first_.clear();
   kind_.push_back(kind);
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
@@ -78,6 +78,16 @@ void FileIndex::finish() {
     if (kind_[i] != EntryKind::app) newest_first_.push_back(static_cast<std::uint32_t>(i));
   std::stable_sort(newest_first_.begin(), newest_first_.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return mtime_[a] > mtime_[b]; });
+  // The folders' listings by counting: how many entries each lists, where each starts, then
+  // the entries in order.
+  dir_first_.assign(dirs_.size() + 1, 0);
+  for (std::size_t i = 0; i < size(); ++i)
+    if (kind_[i] != EntryKind::app) ++dir_first_[dir_[i] + 1];
+  for (std::size_t d = 0; d < dirs_.size(); ++d) dir_first_[d + 1] += dir_first_[d];
+  dir_entries_.resize(dir_first_.back());
+  std::vector<std::uint32_t> filled(dir_first_.begin(), dir_first_.end() - 1);
+  for (std::size_t i = 0; i < size(); ++i)
+    if (kind_[i] != EntryKind::app) dir_entries_[filled[dir_[i]]++] = static_cast<std::uint32_t>(i);
   folds_.shrink_to_fit();
   text_.shrink_to_fit();
   dirs_.shrink_to_fit();
@@ -120,7 +130,7 @@ std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
          bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(detail_) +
-         bytes(apps_) + bytes(newest_first_);
+         bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) + bytes(dir_first_);
 }
 
 }  // namespace oskelt

@@ -87,10 +87,10 @@ class FileIndex {
   // that looks at the entries it could rank best first.
   const std::vector<std::uint32_t>& apps() const { return apps_; }
   const std::vector<std::uint32_t>& newest_first() const { return newest_first_; }
-  // How often each byte occurs in folds(), about (entries taken out since do not count).
-  std::uint32_t byte_count(unsigned char b) const { return byte_counts_[b]; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
+  // The masks of every entry's characters, in entry order, for a scan that passes over most.
+  const std::uint64_t* char_masks() const { return mask_.data(); }
   // All the masks of entry i (mask(i) holds its characters alone).
   NameMasks masks(std::size_t i) const { return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated}; }
   DirId dir(std::size_t i) const { return dir_[i]; }
@@ -103,6 +103,11 @@ class FileIndex {
   }
   // Likewise for the folded name itself, once its place has come.
   void prefetch_name(std::size_t i) const { __builtin_prefetch(folds_.data() + fold_start_[i]); }
+  // The entries (not applications) that folder d lists, in entry order; none until finish().
+  std::pair<const std::uint32_t*, const std::uint32_t*> dir_entries(DirId d) const {
+    if (dir_first_.empty()) return {nullptr, nullptr};
+    return {dir_entries_.data() + dir_first_[d], dir_entries_.data() + dir_first_[d + 1]};
+  }
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
   const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
@@ -120,7 +125,6 @@ class FileIndex {
   std::string_view text(std::uint32_t at) const { return text_.c_str() + at; }
 
   std::string folds_;
-  std::uint32_t byte_counts_[256] = {};
   std::string text_;  // NUL-terminated texts
   std::vector<Dir> dirs_;
   std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
@@ -138,12 +142,15 @@ class FileIndex {
   std::vector<DetailMasks> detail_;
   std::vector<std::uint32_t> apps_;
   std::vector<std::uint32_t> newest_first_;
+  // The entries of each folder: those of folder d from dir_first_[d] to dir_first_[d + 1].
+  std::vector<std::uint32_t> dir_entries_, dir_first_;
 };
 
 template <class Keep>
 void FileIndex::retain(Keep keep) {
   apps_.clear();
   newest_first_.clear();
+  dir_first_.clear();
   std::size_t out = 0;
   std::uint32_t fold_out = 0;
   for (std::size_t i = 0; i < size(); ++i) {

@@ -54,10 +54,6 @@ class MaskedQuery {
     return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
   }
 
-  // Whether the scattered rule may succeed on every name that holds the characters: its other
-  // masks then tell nothing more.
-  bool scattered_on_any() const { return scattered_ && !repeated_; }
-
   FoldedQuery query;
 
  private:
@@ -67,6 +63,31 @@ class MaskedQuery {
 };
 
 bool any(Rules r) { return r.direct || r.initials || r.scattered; }
+
+// The entries whose characters hold what is wanted.
+struct CharScan {
+  const FileIndex& index;
+  std::uint64_t wanted;
+
+  bool holds(std::size_t e) const { return (index.mask(e) & wanted) == wanted; }
+  // One bit for each of the 64 entries from block*64 on: without a branch per entry, as most
+  // entries fail.
+  std::uint64_t block(std::size_t b) const {
+    const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
+    const std::uint64_t* masks = index.char_masks() + first;
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>((masks[k] & wanted) == wanted) << k;
+    return bits;
+  }
+};
+
+// The entries whose bits are set, one bit per entry.
+struct BitScan {
+  const std::vector<std::uint64_t>& bits;
+
+  bool holds(std::size_t e) const { return (bits[e / 64] >> (e % 64)) & 1; }
+  std::uint64_t block(std::size_t b) const { return bits[b]; }
+};
 
 // The best hits so far, best first: score, then mtime, then index order, whatever the order in
 // which they are offered.
@@ -110,6 +131,16 @@ class FolderMatches {
     return any_;
   }
   bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
+  // The entries that the matching folders list, one bit each.
+  const std::vector<std::uint64_t>& entries() {
+    if (!entries_.empty() || !any()) return entries_;
+    entries_.assign((index_.size() + 63) / 64, 0);
+    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+      if (!matching_[d]) continue;
+      for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_[*e / 64] |= 1ull << (*e % 64);
+    }
+    return entries_;
+  }
 
  private:
   void judge() {
@@ -134,46 +165,7 @@ class FolderMatches {
   const MaskedQuery& query_;
   bool judged_ = false, any_ = false;
   std::vector<bool> matching_;
-};
-
-// Finds a word in the buffer of all folded names. Where one of its bytes is rare there, the
-// search stops only at that byte (memchr) and compares the rest; else it is memmem's, which
-// sets itself up at every call and reads the buffer more slowly.
-class WordFinder {
- public:
-  WordFinder(const FileIndex& index, std::string_view word) : folds_(index.folds()), word_(word) {
-    for (std::size_t k = 1; k < word.size(); ++k)
-      if (index.byte_count(byte(k)) < index.byte_count(byte(rare_))) rare_ = k;
-    // About where memchr's stops cost more than memmem's reading, which is slower for shorter
-    // words: the rare byte may make up 2.5 % of the buffer for a word of two bytes, 0.5 % from six.
-    static constexpr std::size_t kPerMille[] = {0, 0, 25, 18, 11, 11, 5};
-    use_rare_ = word.size() > 1 && std::size_t{1000} * index.byte_count(byte(rare_)) <
-                                        folds_.size() * kPerMille[std::min<std::size_t>(word.size(), 6)];
-  }
-
-  // The first place at or after `from` where the word starts, or npos.
-  std::size_t find(std::size_t from) const {
-    if (!use_rare_) {
-      const void* hit = from < folds_.size() ? memmem(folds_.data() + from, folds_.size() - from, word_.data(), word_.size()) : nullptr;
-      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - folds_.data()) : std::string_view::npos;
-    }
-    for (std::size_t pos = from + rare_; pos < folds_.size();) {
-      const void* stop = memchr(folds_.data() + pos, word_[rare_], folds_.size() - pos);
-      if (!stop) break;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(stop) - folds_.data());
-      const std::size_t start = at - rare_;
-      if (folds_.compare(start, word_.size(), word_) == 0) return start;
-      pos = at + 1;
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  unsigned char byte(std::size_t k) const { return static_cast<unsigned char>(word_[k]); }
-
-  std::string_view folds_, word_;
-  std::size_t rare_ = 0;
-  bool use_rare_ = false;
+  std::vector<std::uint64_t> entries_;
 };
 
 bool is_recent(std::uint64_t mtime, std::uint64_t now) {
@@ -182,12 +174,12 @@ bool is_recent(std::uint64_t mtime, std::uint64_t now) {
 
 // One search over one index. Every entry's hit is decided by the first rule that succeeds on
 // it: its name, a related word, its folder's name. The entries are taken in passes that yield
-// the better hits first: for a query of one word, a pass that streams through all folded names
-// for its direct hits; then the entries whose masks allow a name rule, then a related word,
-// then those of a matching folder, each pass taking applications first, then new entries, then
-// the rest. Once eight hits are kept, an entry whose score is bounded below them (by its kind,
-// then its age and masks, before its name is read) is passed over, and a group or pass whose
-// best score could not be kept is left out.
+// the better hits first: the entries whose masks allow a name rule (for a query of one
+// character, a pass that streams through all folded names for its direct hits instead), then a
+// related word, then those of a matching folder, each pass taking applications first, then new
+// entries, then the rest. Once eight hits are kept, an entry whose score is bounded below them
+// (by its kind, then its age and masks, before its name is read) is passed over, and a group or
+// pass whose best score could not be kept is left out.
 class Search {
  public:
   Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
@@ -199,21 +191,20 @@ class Search {
   }
 
   std::vector<RankedHit> run() {
-    // A query of several words is left to the masks: its words' characters and pairs are
-    // seldom all in one name, while a pass for one of them reads every name that holds it.
-    direct_done_ = query_.query.tokens.size() == 1;
-    if (direct_done_) direct_pass(query_.query.tokens.front());
-    // Past the direct pass, the name rules give at most 60; none is left for one character
-    // (any rule needs it in the name, a direct hit).
-    const std::int32_t best_name = direct_done_ ? 60 : 110;
-    if (query_.query.joined.size() > 1)
+    find_groups();
+    // Most names hold a given character, and every one that does is a direct hit: reading the
+    // names in order beats reading them where the masks point. Any other name rule needs more
+    // characters.
+    if (query_.query.joined.size() == 1)
+      direct_pass(query_.query.joined_text);
+    else
       each_candidate(
-          query_.chars(), best_name, best_name + 35,
-          [&](std::size_t e) { return best_.may_keep(best_name + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
+          CharScan{index_, query_.chars()}, 110, 145,
+          [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (!alternatives_.empty())
       each_candidate(
-          alternatives_chars_, RELATED_SCORE, RELATED_SCORE + 15,
+          CharScan{index_, alternatives_chars_}, RELATED_SCORE, RELATED_SCORE + 15,
           [&](std::size_t e) {
             return best_.may_keep(RELATED_SCORE + app_bonus(index_.kind(e), false) + 3) && may_be_related(e) &&
                    !name_may_match(e);
@@ -222,8 +213,8 @@ class Search {
     // Applications have no folder.
     if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
       each_candidate(
-          0, FOLDER_SCORE, -1,
-          [&](std::size_t e) { return folders_.matches(index_.dir(e)) && !name_may_match(e) && !may_be_related(e); },
+          BitScan{folders_.entries()}, FOLDER_SCORE, -1,
+          [&](std::size_t e) { return !name_may_match(e) && !may_be_related(e); },
           [&](std::size_t e) { by_folder(e); });
     return best_.hits();
   }
@@ -231,28 +222,30 @@ class Search {
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
 
-  // visit(e) for every entry whose characters hold `chars` and for which the cheap test(e)
-  // holds, in three groups that rank best first: the applications (whose scores reach
-  // `app_most` + 3), the other entries changed recently (`most` + 3), then the rest (`most`).
-  // A group is left out whole when its best could not be kept.
-  template <class Test, class Visit>
-  void each_candidate(std::uint64_t chars, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
-    auto holds = [&](std::size_t e) { return (index_.mask(e) & chars) == chars && test(e); };
-    if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), visit);
-    find_recent();
-    if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), visit);
+  // visit(e) for every entry that `scan` holds and for which test(e) holds, in three groups
+  // that rank best first: the applications (whose scores reach `app_most` + 3), the other
+  // entries changed recently (`most` + 3), then the rest (`most`). A group is left out whole
+  // when its best could not be kept.
+  template <class Scan, class Test, class Visit>
+  void each_candidate(const Scan& scan, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
+    auto holds = [&](std::size_t e) { return scan.holds(e); };
+    if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), test, visit);
+    if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), test, visit);
     if (!best_.may_keep(most)) return;
-    std::size_t next = 0;
+    std::size_t block = 0;
+    std::uint64_t pending = 0;
     in_batches(
         [&]() -> std::size_t {
-          while (next < index_.size()) {
-            const std::size_t e = next++;
-            if ((index_.mask(e) & chars) == chars && index_.kind(e) != EntryKind::app && !is_recent_entry(e) && test(e))
-              return e;
+          while (pending == 0) {
+            if (block * 64 >= index_.size()) return kNone;
+            pending = scan.block(block) & ~not_rest_[block];
+            ++block;
           }
-          return kNone;
+          const std::size_t e = (block - 1) * 64 + static_cast<std::size_t>(__builtin_ctzll(pending));
+          pending &= pending - 1;
+          return e;
         },
-        visit);
+        test, visit);
   }
 
   template <class Holds>
@@ -264,54 +257,54 @@ class Search {
     };
   }
 
-  // visit(e) for each entry next() yields, until kNone. They go in batches: what visiting reads
-  // is asked for one batch ahead (the name, whose place is read then, half a batch), so that the
-  // memory's delays overlap.
-  template <class Next, class Visit>
-  void in_batches(Next next, Visit visit) const {
+  // visit(e) for each entry next() yields (until kNone) that passes test(e). Entries flow in
+  // batches through three steps, so that the memory's delays overlap instead of adding up: a
+  // batch is gathered and its masks asked for; one batch later it is tested and the names of
+  // those that pass asked for; one batch later again they are visited. Testing ahead of the
+  // visits is safe: a test only gets stricter as hits are kept, and a visit judges again.
+  template <class Next, class Test, class Visit>
+  void in_batches(Next next, Test test, Visit visit) const {
     constexpr std::size_t kBatch = 16;
-    std::size_t batches[2][kBatch], counts[2] = {0, 0};
+    std::size_t batches[2][kBatch], counts[2] = {0, 0}, passed[2][kBatch], passing[2] = {0, 0};
     auto gather = [&](int b) {
       counts[b] = 0;
       for (std::size_t e; counts[b] < kBatch && (e = next()) != kNone;) index_.prefetch(e), batches[b][counts[b]++] = e;
     };
     gather(0);
-    for (int b = 0; counts[b] > 0; b ^= 1) {
-      for (std::size_t k = 0; k < counts[b]; ++k) index_.prefetch_name(batches[b][k]);
+    for (int b = 0; counts[b] > 0 || passing[b ^ 1] > 0; b ^= 1) {
       gather(b ^ 1);
-      for (std::size_t k = 0; k < counts[b]; ++k) visit(batches[b][k]);
+      passing[b] = 0;
+      for (std::size_t k = 0; k < counts[b]; ++k)
+        if (const std::size_t e = batches[b][k]; test(e)) index_.prefetch_name(e), passed[b][passing[b]++] = e;
+      for (std::size_t k = 0; k < passing[b ^ 1]; ++k) visit(passed[b ^ 1][k]);
+      passing[b ^ 1] = 0;
     }
   }
 
-  // The entries other than applications that count as new now: the first ones newest first.
-  void find_recent() {
-    if (recent_found_) return;
-    recent_found_ = true;
+  // The first two groups: the applications, and the other entries that count as new now (the
+  // first ones newest first); and the entries of either, one bit each.
+  void find_groups() {
     const auto& newest = index_.newest_first();
     const auto end = std::partition_point(newest.begin(), newest.end(),
                                           [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
     recent_.assign(newest.begin(), end);
     recent_bits_.assign((index_.size() + 63) / 64, 0);
     for (const std::uint32_t e : recent_) recent_bits_[e / 64] |= 1ull << (e % 64);
+    not_rest_ = recent_bits_;
+    for (const std::uint32_t e : index_.apps()) not_rest_[e / 64] |= 1ull << (e % 64);
   }
   bool is_recent_entry(std::size_t e) const { return (recent_bits_[e / 64] >> (e % 64)) & 1; }
 
-  bool decided(std::size_t e) const { return direct_done_ && ((decided_[e / 64] >> (e % 64)) & 1); }
+  bool decided(std::size_t e) const { return !decided_.empty() && ((decided_[e / 64] >> (e % 64)) & 1); }
 
-  // The name rules that entry e's masks allow (its characters hold the query's), past the direct
-  // pass: that pass has decided every direct hit.
-  Rules name_rules(std::size_t e) const {
-    Rules rules = query_.rules(index_.masks(e));
-    rules.direct &= !direct_done_;
-    return rules;
+  // The name rules that entry e's masks allow (its characters hold the query's).
+  Rules name_rules(std::size_t e) const { return query_.rules(index_.masks(e)); }
+  // Whether a name rule may apply to entry e, judged by its masks; past a direct pass, only
+  // the entries it has decided.
+  bool name_may_match(std::size_t e) const {
+    if (!decided_.empty()) return decided(e);
+    return query_.may_match(index_.mask(e)) && any(name_rules(e));
   }
-  // Whether a name rule past the direct pass may apply to entry e, its masks read only when
-  // they can tell.
-  bool name_may_apply(std::size_t e) const {
-    if (decided(e) || !query_.may_match(index_.mask(e))) return false;
-    return (direct_done_ && query_.scattered_on_any()) || any(name_rules(e));
-  }
-  bool name_may_match(std::size_t e) const { return decided(e) || name_may_apply(e); }
   bool may_be_related(std::size_t e) const {
     const std::uint64_t chars = index_.mask(e);
     for (const auto& alt : alternatives_)
@@ -319,16 +312,20 @@ class Search {
     return false;
   }
 
-  // The entries holding the one word, in one pass over the buffer of all folded names (moving
-  // to the next name after each hit): each is a direct hit, its score read off the place found.
+  // The entries holding the one character, in one pass over the buffer of all folded names
+  // (moving to the next name after each hit): each is a direct hit, its score read off the
+  // place found.
   void direct_pass(std::string_view word) {
     decided_.assign((index_.size() + 63) / 64, 0);
-    const WordFinder finder(index_, word);
+    const std::string_view folds = index_.folds();
     std::size_t pos = 0, e = 0;
-    for (std::size_t at; (at = finder.find(pos)) != std::string_view::npos;) {
+    while (pos < folds.size()) {
+      const void* found = memmem(folds.data() + pos, folds.size() - pos, word.data(), word.size());
+      if (!found) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folds.data());
       e = entry_at(at, e);
       const std::size_t next = index_.fold_start(e + 1);
-      // A word holding a NUL could run across two names; such a hit is none.
+      // The character may be the NUL that ends each name; such a hit is none.
       if (at + word.size() >= next) {
         pos = at + 1;
         continue;
@@ -350,7 +347,7 @@ class Search {
   }
 
   // The entry whose folded name holds byte `at` of the buffer, found from entry `from` on by
-  // strides that double, then halve: hits of a rare word lie far apart.
+  // strides that double, then halve: hits of a rare character lie far apart.
   std::size_t entry_at(std::size_t at, std::size_t from) const {
     std::size_t low = from, step = 1;
     while (low + step < index_.size() && index_.fold_start(low + step) <= at) low += step, step *= 2;
@@ -365,7 +362,6 @@ class Search {
   bool may_score(std::size_t e, std::int32_t score) {
     if (!best_.may_keep(score + 3)) return false;
     if (!best_.full() || index_.kind(e) == EntryKind::app) return true;
-    find_recent();
     return best_.may_keep(score + (is_recent_entry(e) ? 3 : 0));
   }
 
@@ -376,8 +372,8 @@ class Search {
   // Whether entry e is worth its name: a name rule may apply and give it enough to be kept. The
   // related words and the folder can only give less than any name rule.
   bool worth_naming(std::size_t e) {
-    if (!name_may_apply(e)) return false;
-    return !best_.full() || may_score(e, name_most(e, name_rules(e)));
+    const Rules rules = name_rules(e);
+    return any(rules) && (!best_.full() || may_score(e, name_most(e, rules)));
   }
 
   void by_name(std::size_t e, Rules rules) {
@@ -422,12 +418,11 @@ class Search {
   const std::uint64_t now_;
   BestHits best_;
   std::vector<std::uint32_t> idx_;
-  bool direct_done_ = false;
-  // One bit per entry the direct pass has decided, a direct hit.
+  // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
   std::vector<std::uint64_t> decided_;
-  bool recent_found_ = false;
   std::vector<std::uint32_t> recent_;      // the entries (not applications) that count as new
   std::vector<std::uint64_t> recent_bits_;  // the same, one bit per entry
+  std::vector<std::uint64_t> not_rest_;     // the entries of the first two groups, likewise
 };
 
 std::string_view parent_text(std::string_view path) {
