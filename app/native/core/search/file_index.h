@@ -64,7 +64,8 @@ class FileIndex {
   // Keeps the entries for which keep(i) is true, in order.
   template <class Keep>
   void retain(Keep keep);
-  // Once the build is done: frees spare capacity and orders the entries by age for the search.
+  // Once the build is done: frees spare capacity, and orders the entries by age and lists each
+  // folder's entries for the search.
   void finish();
 
   std::size_t size() const { return kind_.size(); }

@@ -81,12 +81,28 @@ struct CharScan {
   }
 };
 
-// The entries whose bits are set, one bit per entry.
-struct BitScan {
-  const std::vector<std::uint64_t>& bits;
+// One bit per entry, in words of 64 entries.
+class EntryBits {
+ public:
+  EntryBits() = default;
+  explicit EntryBits(std::size_t entries) : words_((entries + 63) / 64) {}
 
-  bool holds(std::size_t e) const { return (bits[e / 64] >> (e % 64)) & 1; }
-  std::uint64_t block(std::size_t b) const { return bits[b]; }
+  // Sized for no entry: nothing was ever set.
+  bool empty() const { return words_.empty(); }
+  void set(std::size_t e) { words_[e / 64] |= 1ull << (e % 64); }
+  bool test(std::size_t e) const { return (words_[e / 64] >> (e % 64)) & 1; }
+  std::uint64_t word(std::size_t b) const { return words_[b]; }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// The entries whose bits are set.
+struct BitScan {
+  const EntryBits& bits;
+
+  bool holds(std::size_t e) const { return bits.test(e); }
+  std::uint64_t block(std::size_t b) const { return bits.word(b); }
 };
 
 // The best hits so far, best first: score, then mtime, then index order, whatever the order in
@@ -132,12 +148,12 @@ class FolderMatches {
   }
   bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
   // The entries that the matching folders list, one bit each.
-  const std::vector<std::uint64_t>& entries() {
+  const EntryBits& entries() {
     if (!entries_.empty() || !any()) return entries_;
-    entries_.assign((index_.size() + 63) / 64, 0);
+    entries_ = EntryBits(index_.size());
     for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
       if (!matching_[d]) continue;
-      for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_[*e / 64] |= 1ull << (*e % 64);
+      for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_.set(*e);
     }
     return entries_;
   }
@@ -165,7 +181,7 @@ class FolderMatches {
   const MaskedQuery& query_;
   bool judged_ = false, any_ = false;
   std::vector<bool> matching_;
-  std::vector<std::uint64_t> entries_;
+  EntryBits entries_;
 };
 
 bool is_recent(std::uint64_t mtime, std::uint64_t now) {
@@ -238,7 +254,7 @@ class Search {
         [&]() -> std::size_t {
           while (pending == 0) {
             if (block * 64 >= index_.size()) return kNone;
-            pending = scan.block(block) & ~not_rest_[block];
+            pending = scan.block(block) & ~not_rest_.word(block);
             ++block;
           }
           const std::size_t e = (block - 1) * 64 + static_cast<std::size_t>(__builtin_ctzll(pending));
@@ -288,21 +304,19 @@ class Search {
     const auto end = std::partition_point(newest.begin(), newest.end(),
                                           [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
     recent_.assign(newest.begin(), end);
-    recent_bits_.assign((index_.size() + 63) / 64, 0);
-    for (const std::uint32_t e : recent_) recent_bits_[e / 64] |= 1ull << (e % 64);
+    recent_bits_ = EntryBits(index_.size());
+    for (const std::uint32_t e : recent_) recent_bits_.set(e);
     not_rest_ = recent_bits_;
-    for (const std::uint32_t e : index_.apps()) not_rest_[e / 64] |= 1ull << (e % 64);
+    for (const std::uint32_t e : index_.apps()) not_rest_.set(e);
   }
-  bool is_recent_entry(std::size_t e) const { return (recent_bits_[e / 64] >> (e % 64)) & 1; }
-
-  bool decided(std::size_t e) const { return !decided_.empty() && ((decided_[e / 64] >> (e % 64)) & 1); }
+  bool is_recent_entry(std::size_t e) const { return recent_bits_.test(e); }
 
   // The name rules that entry e's masks allow (its characters hold the query's).
   Rules name_rules(std::size_t e) const { return query_.rules(index_.masks(e)); }
   // Whether a name rule may apply to entry e, judged by its masks; past a direct pass, only
   // the entries it has decided.
   bool name_may_match(std::size_t e) const {
-    if (!decided_.empty()) return decided(e);
+    if (!decided_.empty()) return decided_.test(e);
     return query_.may_match(index_.mask(e)) && any(name_rules(e));
   }
   bool may_be_related(std::size_t e) const {
@@ -316,7 +330,7 @@ class Search {
   // (moving to the next name after each hit): each is a direct hit, its score read off the
   // place found.
   void direct_pass(std::string_view word) {
-    decided_.assign((index_.size() + 63) / 64, 0);
+    decided_ = EntryBits(index_.size());
     const std::string_view folds = index_.folds();
     std::size_t pos = 0, e = 0;
     while (pos < folds.size()) {
@@ -331,7 +345,7 @@ class Search {
         continue;
       }
       pos = next;
-      decided_[e / 64] |= 1ull << (e % 64);
+      decided_.set(e);
       // In an ASCII name the place in bytes is the place in characters: 110 - place bounds the
       // score without counting them.
       const EntryKind kind = index_.kind(e);
@@ -419,10 +433,10 @@ class Search {
   BestHits best_;
   std::vector<std::uint32_t> idx_;
   // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
-  std::vector<std::uint64_t> decided_;
-  std::vector<std::uint32_t> recent_;      // the entries (not applications) that count as new
-  std::vector<std::uint64_t> recent_bits_;  // the same, one bit per entry
-  std::vector<std::uint64_t> not_rest_;     // the entries of the first two groups, likewise
+  EntryBits decided_;
+  std::vector<std::uint32_t> recent_;  // the entries (not applications) that count as new
+  EntryBits recent_bits_;              // the same
+  EntryBits not_rest_;                 // the entries of the first two groups
 };
 
 std::string_view parent_text(std::string_view path) {
