@@ -3,14 +3,13 @@
 import { $ } from './dom.js';
 import { svg } from './icons.js';
 import { fit, render } from './frame.js';
-import { focusNote, inOrder } from './note-shared.js';
+import { focusNote, inOrder, isDone } from './note-shared.js';
 import { addEntry, entriesOf, noteById, noteInfo } from './notes.js';
 import { loadItems, putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { fmtWhen } from './time.js';
 import { defineActions } from './views.js';
 
-const isDone = (e) => e.data.done === true;
 const entryById = (id) => S.entries.find((e) => e.id === id);
 
 function entryHtml(e, edit) {
@@ -145,15 +144,20 @@ export function addListItem() {
   }).catch(() => {});
 }
 
-function tick(el) {
-  const entryId = el.dataset.entry;
+// Writes the entry of a row through write(entry), then reloads and redraws the list; an entry
+// gone meanwhile is left alone.
+function writeEntry(entryId, write) {
   inOrder(async () => {
     const e = entryById(entryId);
     if (!e) return;
-    await putItem('entry', { ...e.data, done: !isDone(e) }, e.id);
+    await write(e);
     await loadItems();
     redrawList();
   }).catch(() => {});
+}
+
+function tick(el) {
+  writeEntry(el.dataset.entry, (e) => putItem('entry', { ...e.data, done: !isDone(e) }, e.id));
 }
 
 // Leaving an entry's field with a new text that is not blank rewrites the entry; a blank text
@@ -178,14 +182,7 @@ export function commitEdit(input) {
 }
 
 function deleteEntry(el) {
-  const entryId = el.dataset.entry;
-  inOrder(async () => {
-    const e = entryById(entryId);
-    if (!e) return;
-    await putItem('entry', e.data, e.id, true);
-    await loadItems();
-    redrawList();
-  }).catch(() => {});
+  writeEntry(el.dataset.entry, (e) => putItem('entry', e.data, e.id, true));
 }
 
 // Before a redraw: the texts being edited are stored, since the fields are drawn anew.

@@ -5,14 +5,12 @@ import { invoke } from './bridge.js';
 import { $ } from './dom.js';
 import { go, render, toast } from './frame.js';
 import { bodyOf, takeDraft } from './note-text.js';
-import { focusNote, inOrder, inSequence, isTextNote, updNote, writeNote } from './note-shared.js';
+import { focusNote, inOrder, inSequence, isDone, isTextNote, updNote, writeNote } from './note-shared.js';
 import { entriesOf, isPinned, noteById, noteText } from './notes.js';
 import { forgetRecents } from './recents.js';
 import { putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { defineActions } from './views.js';
-
-const isDone = (e) => e.data.done === true;
 
 function menuEntries(note) {
   const list = !isTextNote(note);

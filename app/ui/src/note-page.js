@@ -1,7 +1,7 @@
 // The note view: one note's page, with its menu on the left, a head with the theme, the type and
 // a short count, then the text area of a text note or the checklist. Its parts: note-text.js,
 // note-checklist.js, note-menu.js; what they share: note-shared.js.
-import { $, q } from './dom.js';
+import { $, isField, q } from './dom.js';
 import { back, go, render } from './frame.js';
 import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows } from './note-checklist.js';
 import { moveNote, noteMenu, renameNote } from './note-menu.js';
@@ -44,8 +44,6 @@ export function noteHtml() {
     headHtml(note) + (S.noteMode === 'move' ? moveHtml(note) : '') +
     (isTextNote(note) ? textNoteHtml(note) : checklistHtml(note, kept.add, kept.rows)) + '</div></div>';
 }
-
-const isField = (el) => el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
 
 function focusedField(root) {
   const a = document.activeElement;

@@ -77,3 +77,4 @@ export function focusNote() {
 }
 
 export const isTextNote = (note) => noteKind(note) === 'text';
+export const isDone = (entry) => entry.data.done === true;
