@@ -1,6 +1,6 @@
 // Phone mirroring in the running program, driven through the page's bridge: the tools come
 // from a release listing on 127.0.0.1 (fake adb and scrcpy), pairing and mirroring succeed,
-// and quitting ends the mirroring window. No real adb or scrcpy runs; the addresses are ones
+// and quitting, or a request to end by signal, ends the mirroring window and adb's server. No real adb or scrcpy runs; the addresses are ones
 // the fake adb only prints.
 'use strict';
 const { describe, before, after, test } = require('node:test');
@@ -47,7 +47,13 @@ function processGone(pid) {
   }
 }
 
-describe('phone mirroring', () => {
+// The ways the program is asked to end; each takes the one way out.
+const ENDINGS = [
+  ['quitting', (app) => app.invoke('quit_app', {}).catch(() => {})],
+  ['SIGTERM', (app) => app.proc.kill('SIGTERM')],
+];
+
+for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`, () => {
   let server;
   let app;
   let scratch;
@@ -77,7 +83,7 @@ describe('phone mirroring', () => {
     assert.equal(settings.phone_addr, '127.0.0.1:5555');
   });
 
-  test('mirroring opens the window, which quitting ends', async () => {
+  test(`mirroring opens the window, which ${ending} ends`, async () => {
     const tools = path.join(app.paths.data, 'scrcpy');
     assert.deepEqual(await app.invoke('phone_mirror', {}), { ok: 'Écran du téléphone ouvert' });
     assert.deepEqual(await app.invoke('phone_status', {}), { ok: { installed: true, paired: true, running: true } });
@@ -88,7 +94,7 @@ describe('phone mirroring', () => {
     const pid = Number(fs.readFileSync(pidFile, 'utf8'));
     assert.equal(processGone(pid), false);
 
-    app.invoke('quit_app', {}).catch(() => {});
+    end(app);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     await until(() => fs.existsSync(path.join(tools, 'scrcpy.ended')), 5000, 'the window to be told to end');
     await until(() => processGone(pid), 5000, 'the window to end');

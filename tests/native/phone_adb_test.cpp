@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/release_archive.h"
 #include "phone/adb.h"
@@ -72,6 +74,19 @@ TEST_F(AdbTest, OutputComesFirstThenErrorWhateverTheirSize) {
   EXPECT_EQ(*run_adb(phone, {"latin1"}, 5), "error text\n");  // not UTF-8: that stream adds nothing
   EXPECT_EQ(*run_adb(phone, {"where"}, 5), fs::canonical(phone.tools_dir).string() + "\n");
   EXPECT_EQ(*run_adb(phone, {"failing"}, 5), "out\n");  // the exit code is not looked at
+}
+
+TEST_F(AdbTest, AFloodingAdbKeepsItsFirstMiBsAndItsTimeLimit) {
+  const std::size_t flood = RUN_OUTPUT_MAX + RUN_OUTPUT_MAX / 2;
+  given(AdbScenario().flood("pair 192.168.1.42:37155 123456", flood).script("devices", "yes 'List of devices'"));
+  auto kept = run_adb(phone, {"pair", "192.168.1.42:37155", "123456"}, 60);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->size(), 2 * RUN_OUTPUT_MAX);
+  EXPECT_EQ(*kept, std::string(RUN_OUTPUT_MAX, 'o') + std::string(RUN_OUTPUT_MAX, 'e'));
+  // Output that never stops does not hold up the limit.
+  auto endless = run_adb(phone, {"devices"}, 1);
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error(), "Le téléphone ne répond pas");
 }
 
 TEST_F(AdbTest, AnAdbPastItsLimitIsKilledWithWhatItStarted) {
@@ -194,4 +209,38 @@ TEST_F(AdbTest, NothingFoundEndsAfterAPassPastTheDeadline) {
   EXPECT_EQ(missing.error(), kNotFound);
   // An empty saved address is never tried.
   EXPECT_EQ(calls(), (std::vector<std::string>{"start-server", "devices", "mdns services"}));
+}
+
+// The program's end: an adb call still running (a hung pair, one that ignores being asked to
+// end) is ended with what it started, and no adb starts afterwards.
+TEST_F(AdbTest, AtTheEndARunningAdbIsEndedWithWhatItStarted) {
+  struct Case {
+    const char* commands;
+    std::chrono::milliseconds grace;
+  } cases[] = {
+      {"sleep 600 & echo $! > \"$here/adb.hung\"; wait", 60s},
+      {"trap '' TERM; sleep 600 & echo $! > \"$here/adb.hung\"; wait", 100ms},
+  };
+  for (const auto& c : cases) {
+    PosixProcesses ending;
+    phone.processes = &ending;
+    fs::remove(phone.tools_dir / "adb.hung");
+    given(AdbScenario().script("pair 192.168.1.42:37155 123456", c.commands));
+    std::optional<Result<std::string>> paired;
+    std::thread pairing([&] { paired.emplace(run_adb(phone, {"pair", "192.168.1.42:37155", "123456"}, 600)); });
+    std::optional<std::string> hung;
+    for (int i = 0; i < 3000 && !(hung && hung->ends_with('\n')); ++i) {
+      std::this_thread::sleep_for(10ms);
+      hung = read_whole_file(phone.tools_dir / "adb.hung");
+    }
+    ASSERT_TRUE(hung) << c.commands;
+    const pid_t sleeper = std::stoi(*hung);
+    ending.end_all(c.grace);
+    pairing.join();
+    for (int i = 0; i < 300 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(process_gone(sleeper)) << c.commands;
+    auto after = run_adb(phone, {"kill-server"}, 3);
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error(), "adb ne démarre pas : le programme se ferme");
+  }
 }

@@ -218,6 +218,22 @@ TEST_F(PhoneTest, AMirroringWindowOpensWithItsArgumentsAndStaysUntilExit) {
   EXPECT_FALSE(status()["running"]);
 }
 
+TEST_F(PhoneTest, AWindowStillWatchedAtTheEndIsToldToEndToo) {
+  installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"), test::kScrcpyKeepsRunning);
+  paired();
+  phone.limits.watch = 1h;
+  std::thread mirroring([this] { (void)mirror_phone(*core); });
+  const std::string pid = written("scrcpy.pid");
+  ASSERT_FALSE(pid.empty());
+  // The program's end, as the shell takes it: the exit hook, then every child still running.
+  stop_phone_on_exit(core.get());
+  d.processes.end_all(1h);
+  mirroring.join();
+  EXPECT_TRUE(fs::exists(phone.tools_dir / "scrcpy.ended"));
+  EXPECT_EQ(kill(std::stoi(pid), 0), -1);
+  EXPECT_EQ(calls().back(), "kill-server");
+}
+
 TEST_F(PhoneTest, TheSettingsChooseSoundAndScreen) {
   installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"));
   paired();

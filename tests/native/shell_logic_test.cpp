@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -8,8 +10,10 @@
 #include "platform/linux/os_random.h"
 #include "platform/linux/xdg_autostart.h"
 #include "shell/bar_placement.h"
+#include "shell/exit_signals.h"
 #include "shell/hotkey.h"
 #include "shell/launch.h"
+#include "shell/page_reloads.h"
 #include "util/files.h"
 
 using namespace oskelt;
@@ -130,4 +134,34 @@ TEST(XdgAutostart, EntryStartsTheProgramHiddenAndIsRemoved) {
   XdgAutostart broken(entry, "/opt/a\nb");
   EXPECT_FALSE(broken.enable().ok());
   EXPECT_FALSE(*broken.is_enabled());
+}
+
+TEST(ExitSignals, TermHangupAndInterruptAreQueuedForTheEventLoop) {
+  auto fd = catch_exit_signals();
+  ASSERT_TRUE(fd) << fd.error();
+  EXPECT_EQ(take_exit_signal(*fd), 0);
+  // Each would end the process at once without the handler.
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) ASSERT_EQ(raise(s), 0);
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(take_exit_signal(*fd), s);
+  EXPECT_EQ(take_exit_signal(*fd), 0);
+}
+
+TEST(PageReloads, AtOnceThenAFewAMinute) {
+  using namespace std::chrono;
+  const PageReloads::Clock::time_point t0{};
+  struct Case {
+    milliseconds died;  // when the renderer died, from t0
+    milliseconds delay;
+  } cases[] = {
+      {0ms, 0ms}, {1000ms, 0ms}, {2000ms, 0ms},
+      // A fourth within the minute waits for the first to leave it.
+      {3000ms, 57000ms},
+      // That reload, at 60 s, dies at once: the second one leaves the minute at 61 s.
+      {60500ms, 500ms},
+      {61200ms, 800ms},
+      // A page that lived a while is reloaded at once again.
+      {300000ms, 0ms},
+  };
+  PageReloads reloads;
+  for (const auto& c : cases) EXPECT_EQ(reloads.next_delay(t0 + c.died), c.delay) << c.died.count();
 }

@@ -4,6 +4,7 @@
 // that ending it also ends whatever it started. Callable from any thread.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,7 +24,11 @@ struct ProcessSpec {
   std::vector<std::pair<std::string, std::string>> env;
 };
 
-// How a run to the end went; out and err are complete whatever the program wrote.
+// What a run keeps of each of its streams; the rest is read and dropped, so that a program
+// that floods its output neither fills the memory nor holds up the time limit.
+inline constexpr std::size_t RUN_OUTPUT_MAX = std::size_t{4} << 20;
+
+// How a run to the end went; out and err are the first RUN_OUTPUT_MAX bytes of each stream.
 struct RunOutcome {
   enum class End { exited, timed_out, not_started, wait_failed };
   End end = End::not_started;

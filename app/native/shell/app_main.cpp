@@ -26,6 +26,9 @@ namespace {
 constexpr int kExitStartFailure = 101;
 constexpr int kExitSetupFailure = 1;
 constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+// How long the children still running at the end (a mirroring window being watched, a hung
+// adb) get to end on their own before they are killed.
+constexpr std::chrono::milliseconds kChildrenGrace{1000};
 
 [[noreturn]] void fail_start(const std::string& why) {
   std::cerr << "erreur au lancement de Oskelt : " << why << std::endl;
@@ -78,11 +81,12 @@ std::string current_dir() {
   return std::filesystem::current_path(ec).string();
 }
 
-// Ends the program once the event loop is over: the exit hooks run, the webview goes before
-// the application, and the process ends without running destructors that detached worker
-// threads might still need.
+// Ends the program once the event loop is over: the exit hooks run, no child outlives the
+// program, the webview goes before the application, and the process ends without running
+// destructors that detached worker threads might still need.
 [[noreturn]] void end_process(Shell& shell, int code) {
   for (auto& hook : shell.exit_hooks) hook();
+  shell.processes.end_all(kChildrenGrace);
   if (shell.shortcuts) shell.shortcuts->unregister_all();
   shell.tray.reset();
   shell.window.reset();
@@ -154,6 +158,7 @@ int app_main(int argc, char** argv) {
       shell.single_instance);
   if (!role) fail_start(role.error());
   if (*role == SingleInstance::Role::handed_over) std::_Exit(0);
+  if (auto caught = quit_on_exit_signals(shell); !caught) fail_start(caught.error());
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
   shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { return on_hotkey(shell, pressed); });

@@ -2,12 +2,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <iostream>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
@@ -96,11 +99,24 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   });
   page()->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   connect(page(), &QWebEnginePage::loadStarted, this, [this] { bridge_.page_reset(); });
+  connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int) { reload_after_renderer_end(status); });
 
   on_x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
   // Created at start, hidden: the page runs its start-up before the bar is ever shown.
   winId();
-  load(QUrl(QString("oskelt://bar/") + w.start_page));
+  start_url_ = QUrl(QString("oskelt://bar/") + w.start_page);
+  load(start_url_);
+}
+
+void BarWindow::reload_after_renderer_end(QWebEnginePage::RenderProcessTerminationStatus status) {
+  if (status == QWebEnginePage::NormalTerminationStatus) return;
+  // Events from now on wait for the new page instead of going to the dead one.
+  bridge_.page_reset();
+  const auto delay = reloads_.next_delay(PageReloads::Clock::now());
+  std::cerr << "barre : le moteur de rendu de la page s'est arrêté, rechargement dans " << delay.count() << " ms"
+            << std::endl;
+  QTimer::singleShot(delay, this, [this] { load(start_url_); });
 }
 
 void BarWindow::place(const BarPosition& physical, LogicalPoint logical) {

@@ -8,6 +8,7 @@
 
 #include "shell/app_config.h"
 #include "shell/bar_placement.h"
+#include "shell/page_reloads.h"
 
 namespace oskelt {
 
@@ -41,11 +42,16 @@ class BarWindow final : public QWebEngineView {
   void report_focus(bool focused);
   // On X11, moves the window to the physical point of the last place().
   void move_to_physical_point();
+  // A renderer that died (killed, crashed) leaves an empty window: the page is loaded again,
+  // paced by `reloads_`; the program's own state lives on the native side and stays.
+  void reload_after_renderer_end(QWebEnginePage::RenderProcessTerminationStatus status);
 
   Bridge& bridge_;
   bool on_x11_ = false;
   bool focused_ = false;
   std::optional<BarPosition> physical_;
+  QUrl start_url_;
+  PageReloads reloads_;
 };
 
 }  // namespace oskelt

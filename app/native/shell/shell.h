@@ -82,6 +82,8 @@ BarWindow* bar_window(Shell& shell);
 void show_bar(Shell& shell, const std::string& view);
 // Ends the event loop with exit code 0; with no event loop, ends the process at once.
 void quit_app();
+// From the event loop on, SIGTERM, SIGHUP and SIGINT quit as quit_app does.
+Result<bool> quit_on_exit_signals(Shell& shell);
 // True when it brings the bar up: the keys typed right after the hotkey wait for its focus.
 bool on_hotkey(Shell& shell, bool pressed);
 void on_tray_menu_event(Shell& shell, const std::string& id);

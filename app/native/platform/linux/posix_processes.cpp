@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 extern char** environ;
 
@@ -53,7 +55,7 @@ int exit_code_of(int status) {
 
 // Starts the child with `out` and `err` as its standard output and error. The error number
 // of a failed start, or 0.
-int spawn(const ProcessSpec& spec, int out, int err, pid_t& pid) {
+int spawn_child(const ProcessSpec& spec, int out, int err, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -82,18 +84,32 @@ int spawn(const ProcessSpec& spec, int out, int err, pid_t& pid) {
   return rc;
 }
 
-// Reads what the pipe holds now into `into`; false once the pipe has ended (or failed).
+// At most this much is read from a pipe before the caller looks at its clock again; as much as
+// a pipe can hold, so one read empties the pipe of a child that has ended.
+constexpr std::size_t kReadBurst = std::size_t{1} << 20;
+
+// Reads what the pipe holds now, keeping what fits under RUN_OUTPUT_MAX in `into`; false once
+// the pipe has ended (or failed).
 bool read_available(int fd, std::string& into) {
   char chunk[65536];
-  for (;;) {
+  for (std::size_t read = 0; read < kReadBurst;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
-      into.append(chunk, static_cast<std::size_t>(n));
+      const auto got = static_cast<std::size_t>(n);
+      into.append(chunk, std::min(got, RUN_OUTPUT_MAX - into.size()));
+      read += got;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && errno == EAGAIN;
   }
+  return true;
+}
+
+// Whether the child has ended, without reaping it.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
 class Fd {
@@ -112,18 +128,91 @@ class Fd {
   int fd_;
 };
 
+}  // namespace
+
+// The children not yet reaped. A child is reaped only under the lock and forgotten at once, so
+// that its pid, which the system may give to another process from then on, is never signalled.
+class PosixProcesses::Children {
+ public:
+  // Starts the child with `out` and `err` as its standard output and error.
+  Result<pid_t> spawn(const ProcessSpec& spec, int out, int err) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return Error{"le programme se ferme"};
+    pid_t pid = -1;
+    if (const int rc = spawn_child(spec, out, err, pid); rc != 0) return Error{system_text(rc)};
+    live_.insert(pid);
+    return pid;
+  }
+
+  // waitpid, forgetting the child once it is reaped.
+  pid_t reap(pid_t pid, int* status, int options) {
+    pid_t r;
+    int error;
+    {
+      std::lock_guard lock(mutex_);
+      r = waitpid(pid, status, options);
+      error = errno;
+      if (r == pid) live_.erase(pid);
+    }
+    errno = error;
+    return r;
+  }
+
+  // Waits until the child has ended, then reaps it. The lock is not held while it waits.
+  void reap_when_ended(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    reap(pid, nullptr, 0);
+  }
+
+  void end_all(std::chrono::milliseconds grace) {
+    std::lock_guard lock(mutex_);  // held throughout: nothing is reaped meanwhile
+    closed_ = true;
+    for (pid_t pid : live_) kill(-pid, SIGTERM);
+    const auto deadline = Clock::now() + grace;
+    for (;;) {
+      std::vector<pollfd> waiting;
+      bool blind = false;  // a child whose end cannot be waited for: look again soon
+      for (pid_t pid : live_) {
+        if (has_ended(pid)) continue;
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
+        else blind = true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if ((waiting.empty() && !blind) || left.count() <= 0) {
+        for (const pollfd& p : waiting) ::close(p.fd);
+        break;
+      }
+      poll(waiting.data(), waiting.size(), static_cast<int>((blind ? std::min(left, kPollSlice) : left).count()));
+      for (const pollfd& p : waiting) ::close(p.fd);
+    }
+    // Whatever is left of each group, the leader's own children included.
+    for (pid_t pid : live_) kill(-pid, SIGKILL);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<pid_t> live_;
+  bool closed_ = false;
+};
+
+namespace {
+
 class PosixRunningProcess final : public RunningProcess {
  public:
-  explicit PosixRunningProcess(pid_t pid) : pid_(pid) {}
+  PosixRunningProcess(std::shared_ptr<PosixProcesses::Children> children, pid_t pid)
+      : children_(std::move(children)), pid_(pid) {}
   ~PosixRunningProcess() override {
     // Reaps a child that has already ended; one still running is left alone.
-    if (!code_) waitpid(pid_, nullptr, WNOHANG);
+    if (!code_) children_->reap(pid_, nullptr, WNOHANG);
   }
 
   Result<std::optional<int>> try_wait() override {
     if (code_) return code_;
     int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    const pid_t r = children_->reap(pid_, &status, WNOHANG);
     if (r < 0) return Error{system_text(errno)};
     if (r == 0) return std::optional<int>{};
     code_ = exit_code_of(status);
@@ -135,11 +224,16 @@ class PosixRunningProcess final : public RunningProcess {
   }
 
  private:
+  std::shared_ptr<PosixProcesses::Children> children_;
   pid_t pid_;
   std::optional<int> code_;
 };
 
 }  // namespace
+
+PosixProcesses::PosixProcesses() : children_(std::make_shared<Children>()) {}
+
+void PosixProcesses::end_all(std::chrono::milliseconds grace) { children_->end_all(grace); }
 
 RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::milliseconds limit) {
   RunOutcome outcome;
@@ -153,8 +247,12 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return not_started(errno);
   Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
-  pid_t pid = -1;
-  if (const int rc = spawn(spec, out_write.get(), err_write.get(), pid); rc != 0) return not_started(rc);
+  auto spawned = children_->spawn(spec, out_write.get(), err_write.get());
+  if (!spawned) {
+    outcome.error = spawned.error();
+    return outcome;
+  }
+  const pid_t pid = *spawned;
   out_write.reset();
   err_write.reset();
   fcntl(out_read.get(), F_SETFL, O_NONBLOCK);
@@ -166,7 +264,7 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
   bool out_open = true, err_open = true;
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    const pid_t ended = children_->reap(pid, &status, WNOHANG);
     if (ended < 0 && errno != EINTR) {
       outcome.end = RunOutcome::End::wait_failed;
       outcome.error = system_text(errno);
@@ -183,8 +281,7 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       kill(-pid, SIGKILL);
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      children_->reap_when_ended(pid);
       outcome.end = RunOutcome::End::timed_out;
       return outcome;
     }
@@ -203,9 +300,9 @@ Result<std::unique_ptr<RunningProcess>> PosixProcesses::start(const ProcessSpec&
                                                               const std::filesystem::path& log) {
   Fd file(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   if (file.get() < 0) return Error{system_text(errno)};
-  pid_t pid = -1;
-  if (const int rc = spawn(spec, file.get(), file.get(), pid); rc != 0) return Error{system_text(rc)};
-  return std::unique_ptr<RunningProcess>(std::make_unique<PosixRunningProcess>(pid));
+  auto pid = children_->spawn(spec, file.get(), file.get());
+  if (!pid) return Error{pid.error()};
+  return std::unique_ptr<RunningProcess>(std::make_unique<PosixRunningProcess>(children_, *pid));
 }
 
 }  // namespace oskelt

@@ -1,0 +1,79 @@
+// The bar's page outlives its renderer: when the renderer process is killed (as the
+// out-of-memory killer does), the program loads the page again and goes on as before.
+'use strict';
+const { describe, before, after, test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { App, until } = require('./lib/app');
+
+// The program's page renderers: its descendants started as "--type=renderer".
+function renderers(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {}
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) || []) {
+      try {
+        if (fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').split('\0').includes('--type=renderer')) found.push(child);
+      } catch {}
+      walk(child);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+// Evaluates in the bar's page over a fresh connection; null while the page cannot answer.
+async function evalFresh(app, expression) {
+  try {
+    await app.connect();
+    const answer = app.eval(expression);
+    const late = new Promise((resolve) => setTimeout(() => resolve(null), 2000));
+    return await Promise.race([answer.catch(() => null), late]);
+  } catch {
+    return null;
+  } finally {
+    if (app.cdp) app.cdp.close();
+  }
+}
+
+describe('a killed page renderer', () => {
+  let app;
+
+  before(async () => {
+    app = await App.start({ args: ['--hidden'] });
+    await app.connect();
+    await until(() => app.eval('document.readyState === "complete" && !!window.oskelt'), 20000, 'the page');
+  });
+
+  after(async () => {
+    if (app) await app.stop();
+  });
+
+  test('gets its page back, with the bridge and its events', async () => {
+    await app.eval('window.__firstDocument = true');
+    app.cdp.close();
+    const killed = renderers(app.proc.pid);
+    assert.notEqual(killed.length, 0);
+    for (const pid of killed) process.kill(pid, 'SIGKILL');
+
+    await until(() => evalFresh(app, 'document.readyState === "complete" && !!window.oskelt && !window.__firstDocument'),
+      20000, 'the page to be loaded again');
+    assert.equal(app.proc.exitCode, null);
+    await app.connect();
+    assert.equal((await app.invoke('get_settings', {})).ok.settings.hotkey, 'Alt+Space');
+    // Events reach the new page: a second start shows the bar.
+    await app.eval('window.__shown = []; oskelt.listen("bar-show", (e) => __shown.push(e.payload))');
+    const second = await App.start({ home: app.home, args: ['--hidden'] });
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    assert.deepEqual(await until(() => app.eval('__shown.length && __shown'), 20000, 'bar-show'), ['main']);
+  });
+});
