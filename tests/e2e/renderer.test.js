@@ -22,7 +22,7 @@ function renderers(root) {
   const walk = (pid) => {
     for (const child of children.get(pid) || []) {
       try {
-        if (fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').split('\0').includes('--type=renderer')) found.push(child);
+        if (/--type=renderer(\s|\0|$)/.test(fs.readFileSync(`/proc/${child}/cmdline`, 'utf8'))) found.push(child);
       } catch {}
       walk(child);
     }
