@@ -4,7 +4,7 @@
 'use strict';
 const { execFile } = require('node:child_process');
 const fs = require('node:fs');
-const { App, until, sleep } = require('../../tests/e2e/lib/app');
+const { App, descendants, until, sleep } = require('../../tests/e2e/lib/app');
 
 const STARTS = Number(process.env.BENCH_STARTS || 5);
 const HOTKEYS = Number(process.env.BENCH_HOTKEYS || 30);
@@ -35,22 +35,6 @@ async function pageReadyAt(app) {
     const nav = performance.getEntriesByType('navigation')[0];
     return nav && nav.domContentLoadedEventEnd > 0 && performance.timeOrigin + nav.domContentLoadedEventEnd;
   })()`), 20000, 'the page to load');
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const out = [pid];
-  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) || []));
-  return out;
 }
 
 function pssKiB(pid) {

@@ -4,31 +4,18 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { App, until } = require('./lib/app');
+const { App, descendants, until } = require('./lib/app');
 
-// The program's page renderers: its descendants started as "--type=renderer".
+// The program's page renderers: the processes below it started as "--type=renderer" (the
+// engine rewrites their command lines, so the argument may end at a blank).
 function renderers(root) {
-  const children = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+  return descendants(root).filter((pid) => {
     try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {}
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const child of children.get(pid) || []) {
-      try {
-        if (/--type=renderer(\s|\0|$)/.test(fs.readFileSync(`/proc/${child}/cmdline`, 'utf8'))) found.push(child);
-      } catch {}
-      walk(child);
+      return /--type=renderer(\s|\0|$)/.test(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+    } catch {
+      return false;
     }
-  };
-  walk(root);
-  return found;
+  });
 }
 
 // Evaluates in the bar's page over a fresh connection; null while the page cannot answer.

@@ -41,6 +41,23 @@ async function until(check, limit = LIMIT, what = 'condition') {
   }
 }
 
+// The process and every process below it, parents before their children.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const out = [pid];
+  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) || []));
+  return out;
+}
+
 function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'oskelt-e2e-'));
   fs.mkdirSync(path.join(home, 'run'), { mode: 0o700 });
@@ -254,4 +271,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };
+module.exports = { App, descendants, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };
