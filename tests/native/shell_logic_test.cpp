@@ -8,7 +8,9 @@
 
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
+#include "platform/linux/wayland_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/xkb_key_names.h"
 #include "shell/bar_placement.h"
 #include "shell/exit_signals.h"
 #include "shell/hotkey.h"
@@ -70,14 +72,54 @@ TEST(Hotkey, ParsesTheSettingsFormsTexts) {
       {"ctrl + alt + f12", {true, true, false, false, "F12"}},
       {"F24", {false, false, false, false, "F24"}},
       {"Shift+a", {false, false, true, false, "A"}},
+      // The physical key names the settings form writes for keys other than letters and digits.
+      {"Ctrl+Enter", {true, false, false, false, "Enter"}},
+      {"Ctrl+ArrowUp", {true, false, false, false, "ArrowUp"}},
+      {"Ctrl+Numpad1", {true, false, false, false, "Numpad1"}},
+      {"Ctrl+NumpadEnter", {true, false, false, false, "NumpadEnter"}},
+      {"Alt+Backquote", {false, true, false, false, "Backquote"}},
+      {"Ctrl+Quote", {true, false, false, false, "Quote"}},
+      {"Ctrl+IntlBackslash", {true, false, false, false, "IntlBackslash"}},
+      {"ctrl+bracketleft", {true, false, false, false, "BracketLeft"}},
+      {"Super+PageDown", {false, false, false, true, "PageDown"}},
   };
   for (const auto& c : cases) {
     auto parsed = parse_shortcut(c.text);
     ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
     EXPECT_EQ(*parsed, c.expected) << c.text;
   }
-  for (const char* bad : {"", "Alt+", "Alt", "Ctrl+Alt", "Alt+Espace", "F0", "F25", "F07", "K+Alt", "A+B", "Alt++Space"})
+  for (const char* bad : {"", "Alt+", "Alt", "Ctrl+Alt", "Alt+Espace", "F0", "F25", "F07", "K+Alt", "A+B", "Alt++Space", "Ctrl+Numpad",
+                           "Ctrl+KeyQ", "Ctrl+Digit1", "Alt+Enter+Tab"})
     EXPECT_FALSE(parse_shortcut(bad).ok()) << bad;
+}
+
+TEST(Hotkey, EveryKeyNameHasItsPlaceOnTheKeyboardAndIsWrittenBackAsParsed) {
+  for (const std::string& name : hotkey_key_names()) {
+    const std::optional<XkbKey> key = xkb_key(name);
+    ASSERT_TRUE(key) << name;
+    EXPECT_TRUE(key->place.size() >= 2 && key->place.size() <= 4) << name;
+    EXPECT_FALSE(key->symbol.empty()) << name;
+    const std::string text = "Ctrl+Shift+" + name;
+    auto parsed = parse_shortcut(text);
+    ASSERT_TRUE(parsed.ok()) << text;
+    EXPECT_EQ(shortcut_text(*parsed), text);
+  }
+  // Letters and digits name places on a US keyboard, whatever the layout.
+  EXPECT_EQ(xkb_key("Q")->place, "AD01");
+  EXPECT_EQ(xkb_key("A")->place, "AC01");
+  EXPECT_EQ(xkb_key("M")->place, "AB07");
+  EXPECT_EQ(xkb_key("0")->place, "AE10");
+  EXPECT_EQ(xkb_key("F24")->place, "FK24");
+  EXPECT_FALSE(xkb_key("Nope"));
+}
+
+TEST(Hotkey, WaylandSessionFromItsVariables) {
+  EXPECT_TRUE(is_wayland_session("wayland", nullptr));
+  EXPECT_TRUE(is_wayland_session(nullptr, "wayland-0"));
+  EXPECT_TRUE(is_wayland_session("x11", "wayland-0"));
+  EXPECT_FALSE(is_wayland_session("x11", nullptr));
+  EXPECT_FALSE(is_wayland_session(nullptr, ""));
+  EXPECT_FALSE(is_wayland_session("tty", nullptr));
 }
 
 TEST(Hotkey, ApplyLeavesNothingRegisteredOnFailure) {

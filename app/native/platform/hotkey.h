@@ -14,7 +14,10 @@ struct Shortcut {
   bool alt = false;
   bool shift = false;
   bool super = false;
-  std::string key;  // "Space", "A" to "Z", "0" to "9", "F1" to "F24"
+  // "Space", "A" to "Z", "0" to "9", "F1" to "F24" or a physical key name ("Enter", "Numpad1",
+  // "Quote", ...). Letters, digits and punctuation name the key at that place on a US keyboard,
+  // whatever the layout: "Q" is the key marked A on a French one.
+  std::string key;
 
   bool operator==(const Shortcut&) const = default;
 };

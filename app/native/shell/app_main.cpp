@@ -7,11 +7,14 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "commands/command_table.h"
 #include "phone/phone.h"
 #include "dictation/models.h"
+#include "platform/linux/qt/portal_shortcuts.h"
+#include "platform/linux/wayland_shortcuts.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
@@ -79,6 +82,20 @@ Result<std::filesystem::path> app_folder(QStandardPaths::StandardLocation where,
 std::string current_dir() {
   std::error_code ec;
   return std::filesystem::current_path(ec).string();
+}
+
+// The X11 grab; in a Wayland session, with the desktop portal beside it. What the portal refuses
+// later becomes the hotkey error the settings form shows.
+std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
+  const auto on_press = [&shell](bool pressed) { return on_hotkey(shell, pressed); };
+  auto x11 = std::make_unique<X11Shortcuts>(on_press);
+  if (!is_wayland_session(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"))) return x11;
+  auto portal = std::make_unique<PortalShortcuts>(on_press, [&shell](const std::string& reason) {
+    if (!shell.core) return;
+    const std::string hotkey = shell.core->settings.lock()->hotkey;
+    *shell.core->hotkey_error.lock() = hotkey_unavailable(hotkey, reason);
+  });
+  return std::make_unique<WaylandShortcuts>(std::move(x11), std::move(portal));
 }
 
 // Ends the program once the event loop is over: the exit hooks run, no child outlives the
@@ -161,7 +178,7 @@ int app_main(int argc, char** argv) {
   if (auto caught = quit_on_exit_signals(shell); !caught) fail_start(caught.error());
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
-  shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { return on_hotkey(shell, pressed); });
+  shell.shortcuts = make_shortcuts(shell);
 
   shell.dispatcher = std::make_unique<Dispatcher>(shell.pool);
 

@@ -45,7 +45,7 @@ struct Shell {
   // Facilities, registered in this order by app_main.
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<XdgAutostart> autostart;
-  std::unique_ptr<X11Shortcuts> shortcuts;
+  std::unique_ptr<GlobalShortcuts> shortcuts;
 
   SystemClock clock;
   OsRandom random;

@@ -20,6 +20,18 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// The keys named after their place on the keyboard, as the settings form writes them (the
+// physical key, whatever the layout), besides Space, letters, digits and F1 to F24.
+constexpr std::string_view NAMED_KEYS[] = {
+    "Enter", "Tab", "Backspace", "Escape", "Insert", "Delete", "Home", "End", "PageUp", "PageDown",
+    "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PrintScreen", "ScrollLock", "Pause", "ContextMenu",
+    "Backquote", "Minus", "Equal", "BracketLeft", "BracketRight", "Backslash", "Semicolon", "Quote",
+    "Comma", "Period", "Slash", "IntlBackslash", "IntlRo", "IntlYen",
+    "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8",
+    "Numpad9", "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide", "NumpadDecimal",
+    "NumpadEnter", "NumpadEqual",
+};
+
 // The key's canonical name, or nothing when the token is not a key.
 std::optional<std::string> key_name(std::string_view token) {
   const std::string t = lower(token);
@@ -31,6 +43,8 @@ std::optional<std::string> key_name(std::string_view token) {
     const int n = std::stoi(t.substr(1));
     if (n >= 1 && n <= 24 && t[1] != '0') return "F" + std::to_string(n);
   }
+  for (std::string_view name : NAMED_KEYS)
+    if (lower(name) == t) return std::string(name);
   return std::nullopt;
 }
 
@@ -70,6 +84,23 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
   return shortcut;
 }
 
+std::vector<std::string> hotkey_key_names() {
+  std::vector<std::string> names{"Space"};
+  for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
+  for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+  for (int n = 1; n <= 24; ++n) names.push_back("F" + std::to_string(n));
+  names.insert(names.end(), std::begin(NAMED_KEYS), std::end(NAMED_KEYS));
+  return names;
+}
+
+std::string shortcut_text(const Shortcut& shortcut) {
+  std::string text;
+  for (auto [on, name] : {std::pair{shortcut.ctrl, "Ctrl+"}, {shortcut.alt, "Alt+"}, {shortcut.shift, "Shift+"},
+                          {shortcut.super, "Super+"}})
+    if (on) text += name;
+  return text + shortcut.key;
+}
+
 std::optional<std::string> apply_hotkey(GlobalShortcuts& shortcuts, std::string_view text) {
   shortcuts.unregister_all();
   auto shortcut = parse_shortcut(text);
@@ -81,6 +112,10 @@ std::optional<std::string> apply_hotkey(GlobalShortcuts& shortcuts, std::string_
     if (registered) return std::nullopt;
     reason = registered.error();
   }
+  return hotkey_unavailable(text, reason);
+}
+
+std::string hotkey_unavailable(std::string_view text, const std::string& reason) {
   return "Raccourci « " + std::string(text) + " » indisponible : " + reason;
 }
 

@@ -6,18 +6,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/hotkey.h"
 #include "util/result.h"
 
 namespace oskelt {
 
-// Modifiers Ctrl, Alt, Shift, Super (any case), then one key: Space, a letter, a digit or F1
-// to F24, joined by "+". Fails with a French reason.
+// Modifiers Ctrl, Alt, Shift, Super (any case), then one key, joined by "+": Space, a letter, a
+// digit, F1 to F24, or one of the physical key names the settings form writes ("Enter",
+// "ArrowUp", "Numpad1", "Backquote", "IntlBackslash", ...). Fails with a French reason.
 Result<Shortcut> parse_shortcut(std::string_view text);
+
+// Every key name parse_shortcut accepts, in its canonical spelling.
+std::vector<std::string> hotkey_key_names();
+
+// The shortcut written back as the settings write it ("Ctrl+Alt+K").
+std::string shortcut_text(const Shortcut& shortcut);
 
 // Unregisters the current hotkey, then registers the text's one. Nothing on success, else
 // "Raccourci « {text} » indisponible : {reason}" with no hotkey left registered.
 std::optional<std::string> apply_hotkey(GlobalShortcuts& shortcuts, std::string_view text);
+
+// "Raccourci « {text} » indisponible : {reason}", also for a refusal the facility learns later.
+std::string hotkey_unavailable(std::string_view text, const std::string& reason);
 
 }  // namespace oskelt

@@ -4,8 +4,13 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/linux/qt/gui_thread.h"
+#include "platform/linux/xkb_key_names.h"
 
 // After Qt: Xlib's macros would clash with Qt's names.
 #include <X11/XKBlib.h>
@@ -32,12 +37,23 @@ X11 x11() {
   return {app->display(), app->connection()};
 }
 
-KeySym keysym_of(const std::string& key) {
-  if (key == "Space") return XK_space;
-  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return XK_a + (key[0] - 'A');
-  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return XK_0 + (key[0] - '0');
-  if (key.size() >= 2 && key[0] == 'F') return XK_F1 + (std::stoi(key.substr(1)) - 1);
-  return NoSymbol;
+// The keycode of the key at that place on this keyboard (an XKB key name, or one of its
+// aliases), 0 when the keyboard has none: the key stays the same whatever the layout.
+KeyCode keycode_at(Display* display, std::string_view place) {
+  XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (!keyboard) return 0;
+  KeyCode found = 0;
+  if (XkbGetNames(display, XkbKeyNamesMask | XkbKeyAliasesMask, keyboard) == Success && keyboard->names) {
+    const XkbNamesRec& names = *keyboard->names;
+    const auto name_of = [](const char* name) { return std::string_view(name, strnlen(name, XkbKeyNameLength)); };
+    std::string_view real = place;
+    for (int i = 0; names.key_aliases && i < names.num_key_aliases; ++i)
+      if (name_of(names.key_aliases[i].alias) == place) real = name_of(names.key_aliases[i].real);
+    for (int code = keyboard->min_key_code; names.keys && code <= keyboard->max_key_code && !found; ++code)
+      if (name_of(names.keys[code].name) == real) found = static_cast<KeyCode>(code);
+  }
+  XkbFreeKeyboard(keyboard, 0, True);
+  return found;
 }
 
 std::uint16_t modifiers_of(const Shortcut& s) {
@@ -56,16 +72,6 @@ std::uint16_t find_num_lock_mask(Display* display) {
       if (map->modifiermap[mod * map->max_keypermod + k] == num_lock) mask = static_cast<std::uint16_t>(1u << mod);
   XFreeModifiermap(map);
   return mask;
-}
-
-// Runs the work on the GUI thread, at once when already there, else handed over and waited for.
-template <class F>
-auto on_gui_thread(QObject* context, F work) -> decltype(work()) {
-  if (QThread::currentThread() == context->thread()) return work();
-  std::optional<decltype(work())> out;
-  const bool handed = QMetaObject::invokeMethod(context, [&] { out.emplace(work()); }, Qt::BlockingQueuedConnection);
-  if (!handed || !out) return Error{"le fil principal n'a pas répondu"};
-  return std::move(*out);
 }
 
 }  // namespace
@@ -115,8 +121,8 @@ void X11Shortcuts::ungrab_all_on_gui_thread() {
 Result<bool> X11Shortcuts::grab_on_gui_thread(const Shortcut& shortcut) {
   const X11 x = x11();
   if (!x.connection || !x.display) return Error{"pas d'affichage X11, raccourcis globaux impossibles"};
-  const KeySym sym = keysym_of(shortcut.key);
-  const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(x.display, sym);
+  const std::optional<XkbKey> key = xkb_key(shortcut.key);
+  const KeyCode keycode = key ? keycode_at(x.display, key->place) : 0;
   if (!keycode) return Error{"touche « " + shortcut.key + " » absente du clavier"};
 
   const xcb_window_t root = DefaultRootWindow(x.display);
