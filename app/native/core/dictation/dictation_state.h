@@ -1,7 +1,8 @@
 #pragma once
-// The dictation half of Core: the recording in progress, the loaded speech model and the
-// one-download-at-a-time flag, each with its own lock (or atomic). The `recording` lock is never
-// taken while a `samples` lock or a level meter's lock is held.
+// The dictation half of Core: the recording in progress, the loaded speech model, the
+// one-download-at-a-time flag and the model files' digests found this run, each with its own
+// lock (or atomic). The `recording` lock is never taken while a `samples` lock or a level
+// meter's lock is held.
 
 #include <atomic>
 #include <chrono>
