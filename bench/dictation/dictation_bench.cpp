@@ -26,6 +26,7 @@
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 using Steady = std::chrono::steady_clock;
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   const fs::path model = models / "ggml-base.bin";
   if (const char* real = std::getenv("OSKELT_BENCH_MODEL")) fs::copy_file(real, model);
   else if (!test::write_tiny_model(model, " bonjour")) return std::fprintf(stderr, "cannot write the model\n"), 1;
+  // The file given is trusted as the base model: the benchmark measures transcription.
+  auto digest = sha256_file_hex(model);
+  if (!digest) return std::fprintf(stderr, "%s\n", digest.error().c_str()), 1;
+  core.dictation.model_source.sha256[0] = *digest;
 
   // (a) the recording: espeak-ng speech at its own rate, cut or padded to 10 s.
   const fs::path spoken = t.dir / "parole.wav";

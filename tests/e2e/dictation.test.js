@@ -4,6 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -50,11 +51,15 @@ describe('dictation in the program', () => {
     const home = makeHome();
     const models = path.join(paths(home).data, 'models');
     fs.mkdirSync(models, { recursive: true });
-    execFileSync(path.join(BUILD, 'tests/support/oskelt-tiny-model'), [path.join(models, 'ggml-base.bin'), '--says', ' bonjour']);
+    const model = path.join(models, 'ggml-base.bin');
+    execFileSync(path.join(BUILD, 'tests/support/oskelt-tiny-model'), [model, '--says', ' bonjour']);
+    const digest = crypto.createHash('sha256').update(fs.readFileSync(model)).digest('hex');
     speech = path.join(home, 'parole.wav');
     execFileSync('espeak-ng', ['-v', 'fr', '-w', speech, 'Bonjour, voici ce que je voulais dire.']);
-    // Nothing is downloaded: the model is there, and the source is a closed local port.
-    app = await App.start({ home, args: ['--hidden'], env: { PULSE_SERVER: pulse.address, OSKELT_MODEL_SOURCE: 'http://127.0.0.1:9/' } });
+    // Nothing is downloaded: the model is there, and the source is a closed local port that
+    // gives the tiny model's digest as the base model's.
+    const source = `http://127.0.0.1:9/ base=${digest}`;
+    app = await App.start({ home, args: ['--hidden'], env: { PULSE_SERVER: pulse.address, OSKELT_MODEL_SOURCE: source } });
     await app.attach();
     await app.showBar();
   });

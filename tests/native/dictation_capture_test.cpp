@@ -205,6 +205,25 @@ TEST(DictationStart, RecordsUntilCancelled) {
   EXPECT_EQ(r.call("dictation_cancel").text, "null") << "nothing recording";
 }
 
+TEST(DictationStart, AFormatTheMeterDoesNotReadIsAskedForAsFloat) {
+  for (const SampleFormat native : {SampleFormat::f32, SampleFormat::i16, SampleFormat::other}) {
+    Recorder r;
+    r.audio.config = InputConfig{2, 44100, native, "s24le"};
+    const Answer started = r.call("dictation_start");
+    ASSERT_TRUE(started.ok) << started.text;
+    ASSERT_TRUE(r.audio.wait_for_stream(2s));
+    EXPECT_EQ(r.audio.built_format, native == SampleFormat::other ? SampleFormat::f32 : native)
+        << "a format the meter reads is kept";
+    EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, 44100u) << "at the device's own rate";
+    if (native == SampleFormat::other) {
+      EXPECT_TRUE(r.audio.feed(std::vector<float>(2646, 0.25f)));
+      EXPECT_EQ((*r.core().dictation.recording.lock())->samples->lock()->size(), 1323u);
+      EXPECT_EQ(r.events.named("dictation-level").size(), 1u);
+    }
+    EXPECT_EQ(r.call("dictation_cancel").text, "null");
+  }
+}
+
 TEST(DictationStart, FailuresLeaveNoRecording) {
   struct Case {
     const char* what;
@@ -215,7 +234,11 @@ TEST(DictationStart, FailuresLeaveNoRecording) {
       {"no device", [](test::FakeAudio& a) { a.has_device = false; }, "Aucun micro trouvé"},
       {"no configuration", [](test::FakeAudio& a) { a.config = Error{"Connection refused"}; },
        "Micro indisponible : Connection refused"},
-      {"24-bit samples", [](test::FakeAudio& a) { a.config = InputConfig{2, 48000, SampleFormat::other, "s24le"}; },
+      {"24-bit samples the server cannot convert",
+       [](test::FakeAudio& a) {
+         a.config = InputConfig{2, 48000, SampleFormat::other, "s24le"};
+         a.build_error = "Invalid argument";
+       },
        "Format de micro non géré : s24le"},
       {"stream refused", [](test::FakeAudio& a) { a.build_error = "Access denied"; },
        "Impossible d'ouvrir le micro : Access denied. Vérifie Paramètres Windows › Confidentialité › Microphone."},

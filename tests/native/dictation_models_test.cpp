@@ -1,9 +1,12 @@
-// Speech models: their files, the download from a model server on 127.0.0.1 (with and without
-// Content-Length, cut short, slow, failing, twice at once), loading and the start-up preload.
+// Speech models: their files and digests, the download from a model server on 127.0.0.1 (with
+// and without Content-Length, cut short, slow, failing, twice at once), the digest check before
+// loading, loading and the start-up preload.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -11,13 +14,14 @@
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 using namespace std::chrono_literals;
 
 namespace {
 
-enum class Serve { whole, no_length, cut_short, not_found, html, held };
+enum class Serve { whole, no_length, cut_short, chunks_cut_short, not_found, html, held };
 
 // Serves /ggml-base.bin (and /ggml-small.bin) as the mode says, from `body`.
 class ModelServer {
@@ -61,6 +65,12 @@ class ModelServer {
                                           sink.write(body_.data() + offset, body_.size() / 2);
                                           return true;
                                         });
+      case Serve::chunks_cut_short:
+        return res.set_chunked_content_provider("application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+          if (offset >= body_.size() / 2) return false;  // closes the connection before the last chunk
+          sink.write(body_.data() + offset, body_.size() / 2);
+          return true;
+        });
       case Serve::not_found:
         res.status = 404;
         return res.set_content("absent", "text/plain");
@@ -90,9 +100,22 @@ const std::string& model_bytes() {
   return bytes;
 }
 
+// The tiny model with a header field (a 32-bit integer at `offset`) set to `value`.
+std::string with_field(std::size_t offset, std::int32_t value) {
+  std::string bytes = model_bytes();
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+  return bytes;
+}
+
+// The tiny model is the expected file of both models.
+void trust_tiny_model(DictationState& state) {
+  for (auto& digest : state.model_source.sha256) digest = sha256_hex(model_bytes());
+}
+
 struct Models : test::TestCore {
   explicit Models(ModelServer& server) {
-    core().dictation.model_source = server.source();
+    core().dictation.model_source.url = server.source();
+    trust_tiny_model(core().dictation);
     // Every reading of the clock moves it 100 ms on: progress is due every third chunk.
     core().dictation.now = [this] { return ticks += 100ms, std::chrono::steady_clock::time_point(ticks); };
   }
@@ -186,13 +209,16 @@ TEST(SpeechModels, ProgressIsThrottled) {
 TEST(SpeechModels, FailedDownloadsKeepThePartFileAndTheNextStartsOver) {
   ModelServer server(model_bytes());
   Models m(server);
-  server.mode = Serve::cut_short;
-  auto cut = m.ensure();
-  ASSERT_FALSE(cut);
-  EXPECT_EQ(cut.error(), "Téléchargement incomplet, réessaie");
-  EXPECT_TRUE(std::filesystem::exists(m.models() / "ggml-base.part"));
-  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
-  EXPECT_FALSE(m.core().dictation.downloading);
+  for (const Serve cut : {Serve::cut_short, Serve::chunks_cut_short}) {
+    SCOPED_TRACE(cut == Serve::cut_short ? "with Content-Length" : "chunked");
+    server.mode = cut;
+    auto failed = m.ensure();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Téléchargement incomplet, réessaie");
+    EXPECT_TRUE(std::filesystem::exists(m.models() / "ggml-base.part"));
+    EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
+    EXPECT_FALSE(m.core().dictation.downloading);
+  }
 
   server.mode = Serve::not_found;
   auto missing = m.ensure();
@@ -206,7 +232,7 @@ TEST(SpeechModels, FailedDownloadsKeepThePartFileAndTheNextStartsOver) {
 
 TEST(SpeechModels, UnreachableSource) {
   test::TestCore t;
-  t.core().dictation.model_source = "http://127.0.0.1:1/";
+  t.core().dictation.model_source.url = "http://127.0.0.1:1/";
   auto r = ensure_dictation_model(t.core().dictation, &t.events, t.core().data_dir, "base");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Téléchargement du modèle impossible : ")) << r.error();
@@ -226,32 +252,96 @@ TEST(SpeechModels, SecondDownloadAtOnceIsRefused) {
   server.release = {};  // the destructor's own
 }
 
-TEST(SpeechModels, UnreadableFilesNameTheirPath) {
+TEST(SpeechModels, ADownloadOfAnotherDigestIsNeverRenamedIntoPlace) {
   ModelServer server("<!doctype html>");
   server.mode = Serve::html;
   Models m(server);
-  const std::string expected = "Modèle de dictée illisible (Failed to create a new whisper context.). Supprime " +
-                               (m.models() / "ggml-base.bin").string() + " et réessaie.";
+  const auto part = m.models() / "ggml-base.part";
   auto html = m.ensure();
   ASSERT_FALSE(html);
-  EXPECT_EQ(html.error(), expected) << "a page instead of a model";
-  auto again = m.ensure();
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), expected) << "every time, until the file is deleted";
-  EXPECT_EQ(server.requests, 1);
-
-  test::write_text(m.models() / "ggml-base.bin", model_bytes().substr(0, model_bytes().size() / 2));
-  auto truncated = m.ensure();
-  ASSERT_FALSE(truncated);
-  EXPECT_EQ(truncated.error(), expected);
+  EXPECT_EQ(html.error(), "Modèle de dictée illisible (" + part.string() + "). Supprime " + part.string() +
+                              " et réessaie.");
+  EXPECT_TRUE(std::filesystem::exists(part));
+  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
   EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
+}
+
+// Files that whisper.cpp's loader would abort the program on, allocate gigabytes for, or take for
+// a model that then fails every run: none reaches it, and none leaves a context behind.
+TEST(SpeechModels, DamagedFilesFailWithTheirPathEveryTimeAndNeverReachTheLoader) {
+  const std::size_t kHparamsFtype = 4 + 10 * 4, kFiltersMel = kHparamsFtype + 4, kFiltersFft = kFiltersMel + 4;
+  const std::pair<const char*, std::string> cases[] = {
+      {"the magic alone", model_bytes().substr(0, 4)},
+      {"the magic then garbage", model_bytes().substr(0, 4) + std::string(4096, '\x7f')},
+      {"hparams ftype 99", with_field(kHparamsFtype, 99)},
+      {"filters n_mel -1", with_field(kFiltersMel, -1)},
+      {"filters n_fft 2^30", with_field(kFiltersFft, 1 << 30)},
+      {"truncated", model_bytes().substr(0, model_bytes().size() / 2)},
+      {"empty", ""},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    ModelServer server(model_bytes());
+    Models m(server);
+    std::filesystem::create_directories(m.models());
+    const auto path = m.models() / "ggml-base.bin";
+    test::write_text(path, bytes);
+    const std::string expected = "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
+                                 " et réessaie.";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto r = m.ensure();
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), expected);
+    }
+    EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
+    preload_dictation_model(m.core());
+    EXPECT_FALSE(m.core().dictation.model.lock()->has_value()) << "the start-up preload survives it too";
+
+    std::filesystem::remove(path);
+    EXPECT_TRUE(m.ensure()) << "once deleted, the model is fetched again";
+    EXPECT_EQ(server.requests, 1);
+  }
+}
+
+// The digest found is kept for that version of the file (device, inode, size, mtime), so a start
+// reads a model once; a replaced file is read again.
+TEST(SpeechModels, TheDigestIsRememberedForThatVersionOfTheFile) {
+  test::TestCore t;
+  auto& state = t.core().dictation;
+  trust_tiny_model(state);
+  const auto path = model_path(t.core().data_dir, "base");
+  std::filesystem::create_directories(path.parent_path());
+  test::write_text(path, model_bytes());
+  ASSERT_TRUE(ensure_dictation_model(state, &t.events, t.core().data_dir, "base"));
+
+  // Changed in place behind the program's back, with its size and times kept: the same version.
+  const auto mtime = std::filesystem::last_write_time(path);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write("XXXX", 4);  // a magic whisper.cpp refuses cleanly
+  }
+  std::filesystem::last_write_time(path, mtime);
+  auto same = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
+  ASSERT_FALSE(same);
+  EXPECT_EQ(same.error(), "Modèle de dictée illisible (Failed to create a new whisper context.). Supprime " +
+                              path.string() + " et réessaie.")
+      << "not read again: whisper.cpp itself refused it";
+
+  // Replaced (a new file under the name): read again, and refused before whisper.cpp sees it.
+  std::filesystem::remove(path);
+  test::write_text(path, model_bytes().substr(4));
+  auto replaced = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error(), "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
+                                  " et réessaie.");
 }
 
 TEST(SpeechModels, UnknownNameUsesTheBaseFileButIsCachedUnderItsOwnName) {
   test::TestCore t;
   std::filesystem::create_directories(t.core().data_dir / "models");
-  ASSERT_TRUE(test::write_tiny_model(model_path(t.core().data_dir, "base")));
+  test::write_text(model_path(t.core().data_dir, "base"), model_bytes());
   auto& state = t.core().dictation;
+  trust_tiny_model(state);
   auto other = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
   ASSERT_TRUE(other);
   EXPECT_EQ((*state.model.lock())->name, "autre");
@@ -270,7 +360,44 @@ TEST(SpeechModels, PreloadLoadsAPresentFileAndNeverDownloads) {
   EXPECT_EQ(server.requests, 0);
 
   std::filesystem::create_directories(m.models());
-  ASSERT_TRUE(test::write_tiny_model(m.models() / "ggml-base.bin"));
+  test::write_text(m.models() / "ggml-base.bin", model_bytes());
   preload_dictation_model(m.core());
   EXPECT_EQ((*m.core().dictation.model.lock())->name, "base");
+}
+
+TEST(SpeechModels, SourceGivesItsAddressAndTheDigestsOfTestModels) {
+  const std::string a(64, 'a'), b(64, 'B');
+  const auto published = default_model_source();
+  EXPECT_EQ(published.sha256[0], SPEECH_MODELS[0].sha256);
+  EXPECT_EQ(published.sha256[1], SPEECH_MODELS[1].sha256);
+  EXPECT_EQ(published.expected_sha256("large"), SPEECH_MODELS[0].sha256) << "the base file's";
+
+  struct Case {
+    std::string text;
+    std::string url, base, small;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:9/m", "http://127.0.0.1:9/m/", published.sha256[0], published.sha256[1]},
+                        Case{" http://127.0.0.1:9/  small=" + b, "http://127.0.0.1:9/", published.sha256[0], std::string(64, 'b')},
+                        Case{"http://h/ base=" + a + " small=" + a, "http://h/", a, a}}) {
+    SCOPED_TRACE(c.text);
+    auto source = parse_model_source(c.text);
+    ASSERT_TRUE(source) << source.error();
+    EXPECT_EQ(source->url, c.url);
+    EXPECT_EQ(source->sha256[0], c.base);
+    EXPECT_EQ(source->sha256[1], c.small);
+  }
+  for (const std::string& bad : std::vector<std::string>{"", "http://h/ base=" + a.substr(1), "http://h/ large=" + a, "http://h/ base",
+                                "http://h/ " + a, "http://h/ base=" + std::string(64, 'g')}) {
+    SCOPED_TRACE(bad);
+    auto refused = parse_model_source(bad);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "OSKELT_MODEL_SOURCE : attendu « adresse [base=empreinte-sha256] [small=empreinte-sha256] »");
+  }
+
+  ::setenv("OSKELT_MODEL_SOURCE", ("http://127.0.0.1:9/ base=" + a).c_str(), 1);
+  auto from_environment = model_source_from_environment();
+  ::unsetenv("OSKELT_MODEL_SOURCE");
+  ASSERT_TRUE(from_environment);
+  EXPECT_EQ(from_environment->sha256[0], a);
+  EXPECT_EQ(model_source_from_environment()->url, published.url);
 }

@@ -58,21 +58,15 @@ TEST(PulseCapture, SourceFormatsAndRates) {
   struct Case {
     const char* format;
     unsigned rate, channels;
-    std::string refused;
   };
-  for (const Case& c : {Case{"float32le", 48000, 1, ""}, Case{"s32le", 16000, 2, ""},
-                        Case{"s24le", 48000, 2, "Format de micro non géré : s24le"},
-                        Case{"u8", 8000, 1, "Format de micro non géré : u8"}}) {
+  // The server converts a format the meter does not read (24-bit, 8-bit, big-endian) to float.
+  for (const Case& c : {Case{"float32le", 48000, 1}, Case{"s32le", 16000, 2}, Case{"s24le", 48000, 2},
+                        Case{"s24-32le", 44100, 2}, Case{"u8", 8000, 1}, Case{"s16be", 22050, 1}}) {
     SCOPED_TRACE(c.format);
     test::PulseServer server(c.format, c.rate, c.channels);
     ASSERT_TRUE(server.running());
     PulseRecorder r(server.address());
     const auto started = dictation_start(r.core());
-    if (!c.refused.empty()) {
-      ASSERT_FALSE(started);
-      EXPECT_EQ(started.error(), c.refused);
-      continue;
-    }
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, c.rate);
     ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));

@@ -10,6 +10,7 @@
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 using namespace std::chrono_literals;
@@ -68,14 +69,16 @@ namespace {
 struct Dictation : test::TestCore {
   explicit Dictation(const std::optional<std::string>& says) {
     core().fx.audio = &audio;
-    core().dictation.model_source = "http://127.0.0.1:1/";  // nothing is ever downloaded here
+    core().dictation.model_source.url = "http://127.0.0.1:1/";  // nothing is ever downloaded here
     core().dictation.threads = 2;  // whisper.cpp's threads spin: keep them few beside parallel tests
     add_core_commands(dispatcher, setup.core);
     if (says) use_model(*says);
   }
   void use_model(const std::optional<std::string>& says) {
     std::filesystem::create_directories(core().data_dir / "models");
-    ASSERT_TRUE(test::write_tiny_model(core().data_dir / "models" / "ggml-base.bin", says));
+    const auto path = core().data_dir / "models" / "ggml-base.bin";
+    ASSERT_TRUE(test::write_tiny_model(path, says));
+    core().dictation.model_source.sha256[0] = *sha256_file_hex(path);
   }
   // Starts a recording and feeds it `seconds` of a tone.
   void record(double seconds) {
@@ -152,8 +155,8 @@ TEST(DictationStop, UnreadableModelFailsWithItsPathAndTheNextDictationWorks) {
   d.record(1.0);
   const Answer failed = d.call("dictation_stop");
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.text, "Modèle de dictée illisible (Failed to create a new whisper context.). Supprime " +
-                             path.string() + " et réessaie.");
+  EXPECT_EQ(failed.text, "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
+                             " et réessaie.");
   EXPECT_FALSE(d.core().dictation.recording.lock()->has_value()) << "the recording has ended all the same";
 
   d.use_model(" bonjour");

@@ -14,8 +14,8 @@
 #include "oskelt_test/test_core.h"
 #include "phone/phone.h"
 #include "phone/phone_tools.h"
-#include "phone/tools_archive.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 using namespace std::chrono_literals;

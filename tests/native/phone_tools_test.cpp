@@ -13,6 +13,7 @@
 #include "phone/tools_release.h"
 #include "platform/linux/posix_processes.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 using namespace std::chrono_literals;

@@ -5,7 +5,8 @@
 // before any copy). The worker loops run with the program's waits unless shortened:
 //   --sync-idle-ms N  --sync-settle-ms N  --sync-request-ms N  --reminder-period-ms N
 //   --default-server URL (the built-in server address, e.g. a test server on 127.0.0.1)
-//   --model-source URL (where speech models are downloaded from, ending with "/")
+//   --model-source "URL [base=SHA256] [small=SHA256]" (where speech models are downloaded from,
+//     and the digests of test models), as OSKELT_MODEL_SOURCE takes it
 // The microphone is the PulseAudio server of the environment (PULSE_SERVER).
 // A test tool, not part of the program.
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "commands/command_table.h"
+#include "dictation/model_source.h"
 #include "oskelt_test/fakes.h"
 #include "dictation/models.h"
 #include "platform/linux/os_random.h"
@@ -118,7 +120,14 @@ int main(int argc, char** argv) {
     std::cerr << setup.error() << "\n";
     return 1;
   }
-  if (!model_source.empty()) setup->core->dictation.model_source = model_source;
+  if (!model_source.empty()) {
+    auto source = parse_model_source(model_source);
+    if (!source) {
+      std::cerr << source.error() << "\n";
+      return 1;
+    }
+    setup->core->dictation.model_source = std::move(*source);
+  }
   test::ThreadPool pool;
   Dispatcher dispatcher(pool);
   add_core_commands(dispatcher, setup->core);

@@ -9,8 +9,8 @@
 
 #include "oskelt_test/release_archive.h"
 #include "oskelt_test/release_server.h"
-#include "phone/tools_archive.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 

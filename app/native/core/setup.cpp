@@ -1,5 +1,6 @@
 #include "setup.h"
 
+#include "dictation/model_source.h"
 #include "phone/tools_release.h"
 
 namespace oskelt {
@@ -12,6 +13,8 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
   if (!store) return Error{"base locale : " + store.error()};
   auto release = tools_release_from_environment();
   if (!release) return Error{release.error()};
+  auto model_source = model_source_from_environment();
+  if (!model_source) return Error{model_source.error()};
 
   auto [sender, receiver] = make_wake_channel();
   auto core = std::make_shared<Core>();
@@ -21,6 +24,7 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
   core->phone_state.processes = facilities.processes;
   core->phone_state.release = std::move(*release);
   core->data_dir = data_dir;
+  core->dictation.model_source = std::move(*model_source);
   *core->settings.lock() = std::move(settings);
   *core->db.lock() = std::move(*store);
   *core->sync_trigger.lock() = std::move(sender);

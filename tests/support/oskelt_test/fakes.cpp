@@ -206,8 +206,9 @@ class FakeDevice final : public AudioInputDevice {
  public:
   explicit FakeDevice(FakeAudio& audio) : audio_(audio) {}
   Result<InputConfig> default_input_config() override { return audio_.config; }
-  Result<std::unique_ptr<AudioInputStream>> build_input_stream(const InputConfig&, InputDataCallback data,
+  Result<std::unique_ptr<AudioInputStream>> build_input_stream(const InputConfig& config, InputDataCallback data,
                                                                StreamErrorCallback) override {
+    audio_.built_format = config.format;
     if (audio_.build_error) return Error{*audio_.build_error};
     return std::unique_ptr<AudioInputStream>(std::make_unique<FakeStream>(audio_, std::move(data)));
   }

@@ -205,6 +205,7 @@ class FakeAudio final : public AudioCapture {
   std::chrono::milliseconds find_delay{0};  // finding the device takes this long
   std::atomic<int> devices_found{0};
   std::atomic<int> streams_released{0};
+  std::atomic<SampleFormat> built_format{SampleFormat::other};  // of the last stream built
 
  private:
   friend class FakeStream;

@@ -114,9 +114,17 @@ void capture_microphone(CaptureJob& job) {
   sink->channels = config->channels;
   sink->now = job.now;
 
-  auto callback = data_callback(*config, sink);
-  if (!callback) return job.answer.set_value(Error{"Format de micro non géré : " + config->format_name});
-  auto stream = device->build_input_stream(*config, std::move(callback), on_stream_error);
+  // A format the callbacks do not read (24-bit, 8-bit, big-endian…) is asked for as float32 at
+  // the device's rate and channels, which the sound server converts to.
+  InputConfig wanted = *config;
+  auto callback = data_callback(wanted, sink);
+  const bool converted = !callback;
+  if (converted) {
+    wanted.format = SampleFormat::f32;
+    callback = data_callback(wanted, sink);
+  }
+  auto stream = device->build_input_stream(wanted, std::move(callback), on_stream_error);
+  if (!stream && converted) return job.answer.set_value(Error{"Format de micro non géré : " + config->format_name});
   if (!stream)
     return job.answer.set_value(Error{"Impossible d'ouvrir le micro : " + stream.error() +
                                       ". Vérifie Paramètres Windows › Confidentialité › Microphone."});

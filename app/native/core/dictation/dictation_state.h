@@ -1,18 +1,21 @@
 #pragma once
-// The dictation half of Core: the recording in progress, the loaded speech model and the
-// one-download-at-a-time flag, each with its own lock (or atomic). The `recording` lock is never
-// taken while a `samples` lock or a level meter's lock is held.
+// The dictation half of Core: the recording in progress, the loaded speech model, the
+// one-download-at-a-time flag and the model files' digests found this run, each with its own
+// lock (or atomic). The `recording` lock is never taken while a `samples` lock or a level
+// meter's lock is held.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dictation/model_source.h"
 #include "util/guarded.h"
 #include "util/wake_channel.h"
 
@@ -50,20 +53,22 @@ struct CaptureLimits {
   std::chrono::milliseconds longest_capture{90000};  // the capture thread releases the stream then
 };
 
-// The download source of the speech models when nothing else is configured.
-inline constexpr const char* kDefaultModelSource = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
-
-// The models' base address: the environment variable OSKELT_MODEL_SOURCE when it is set (a
-// mirror), else the default; always ends with "/".
-std::string configured_model_source();
+// The digest found in a model file, with what identifies that version of the file, so that a
+// file is hashed once per run however often it is loaded.
+struct ModelFileDigest {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtime_ns = 0;
+  std::string sha256;
+};
 
 struct DictationState {
   Guarded<std::optional<Recording>> recording;
   Guarded<std::optional<LoadedModel>> model;
   std::atomic<bool> downloading{false};
+  Guarded<std::map<std::string, ModelFileDigest>> file_digests;  // by model file path
 
   // Fixed before any dictation starts; tests change them right after building Core.
-  std::string model_source = configured_model_source();
+  ModelSource model_source = default_model_source();
   CaptureLimits limits;
   unsigned threads = 0;  // whisper.cpp's threads; 0: the hardware's count (see transcribe.h)
   SteadyNow now = [] { return std::chrono::steady_clock::now(); };

@@ -1,8 +1,9 @@
 #include "dictation/models.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -10,6 +11,7 @@
 
 #include "sync/http_client.h"
 #include "util/result.h"
+#include "util/sha256.h"
 
 namespace oskelt {
 
@@ -21,6 +23,10 @@ constexpr std::size_t READ_CHUNK = 65'536;
 constexpr std::size_t DTW_MEM_SIZE = 128u * 1024 * 1024;
 
 const std::string kUnreadableCause = "Failed to create a new whisper context.";
+
+Error unreadable(const std::string& cause, const std::filesystem::path& path) {
+  return Error{"Modèle de dictée illisible (" + cause + "). Supprime " + path.string() + " et réessaie."};
+}
 
 bool entry_exists(const std::filesystem::path& path) {
   std::error_code ec;
@@ -41,6 +47,46 @@ std::uint64_t parse_content_length(const std::optional<std::string>& header) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+ModelFileDigest identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec, {}};
+}
+
+bool same_version(const ModelFileDigest& a, const ModelFileDigest& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtime_ns == b.mtime_ns;
+}
+
+void remember_digest(DictationState& state, const std::filesystem::path& path, const struct stat& st,
+                     std::string sha256) {
+  ModelFileDigest found = identity_of(st);
+  found.sha256 = std::move(sha256);
+  (*state.file_digests.lock())[path.string()] = std::move(found);
+}
+
+// The digest of the model file as it is now: remembered for this version of the file, else read.
+Result<std::string> model_file_sha256(DictationState& state, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Error{std::strerror(errno)};
+  {
+    auto known = state.file_digests.lock();
+    const auto it = known->find(path.string());
+    if (it != known->end() && same_version(it->second, identity_of(st))) return it->second.sha256;
+  }
+  auto sha256 = sha256_file_hex(path);
+  if (!sha256) return Error{sha256.error()};
+  remember_digest(state, path, st, *sha256);
+  return sha256;
+}
+
+// whisper.cpp reads only a file of the expected digest: its loader aborts the program on some
+// damaged files, and takes others (a bare header) for a model that then fails every run.
+Result<bool> verify_model_file(DictationState& state, const std::filesystem::path& path, const std::string& name) {
+  auto sha256 = model_file_sha256(state, path);
+  if (!sha256) return unreadable(sha256.error(), path);
+  if (*sha256 != state.model_source.expected_sha256(name)) return unreadable(path.string(), path);
+  return true;
 }
 
 // The part file, written with the system's calls so that write errors carry the system's text.
@@ -68,7 +114,8 @@ class PartFile {
   std::FILE* file_ = nullptr;
 };
 
-Result<bool> download_model(DictationState& state, EventSink* events, const std::filesystem::path& path) {
+Result<bool> download_model(DictationState& state, EventSink* events, const std::filesystem::path& path,
+                            const std::string& name) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return Error{ec.message()};
@@ -76,6 +123,7 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
   std::filesystem::path part = path;
   part.replace_extension("part");
   PartFile file;
+  Sha256 digest;
   std::uint64_t total = 0, received = 0;
   bool started = false;
   std::optional<std::string> failure;  // a part-file error, which ends the exchange
@@ -89,7 +137,7 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
   };
 
   HttpRequest request;
-  request.url = state.model_source + path.filename().string();
+  request.url = state.model_source.url + path.filename().string();
   request.limit = DOWNLOAD_LIMIT;
   request.follow_redirects = true;
   request.fail_on_error_status = true;
@@ -98,6 +146,7 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
     for (std::size_t at = 0; at < chunk.size(); at += READ_CHUNK) {
       const auto piece = chunk.substr(at, READ_CHUNK);
       if (auto written = file.write(piece); !written) return failure = written.error(), false;
+      digest.update(piece);
       received += piece.size();
       const auto now = state.now();
       if (now - last_report > PROGRESS_EVERY) {
@@ -111,15 +160,19 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
   };
   const HttpResponse response = http_exchange(request);
   if (failure) return Error{*failure};
+  // A connection closed before the body's end, announced by its length or by its last chunk.
+  if (response.cut_short) return Error{"Téléchargement incomplet, réessaie"};
   if (response.failure && !started) return Error{"Téléchargement du modèle impossible : " + *response.failure};
-  // A body cut short ends like a complete one; the length check below tells them apart.
-  if (response.failure && !response.cut_short)
-    return Error{"Téléchargement interrompu : " + *response.failure};
+  if (response.failure) return Error{"Téléchargement interrompu : " + *response.failure};
   if (!started && !start_body(response)) return Error{*failure};
   if (auto closed = file.close(); !closed) return Error{closed.error()};
   if (total != 0 && received < total) return Error{"Téléchargement incomplet, réessaie"};
+  std::string sha256 = digest.hex();
+  if (sha256 != state.model_source.expected_sha256(name)) return unreadable(part.string(), part);
   std::filesystem::rename(part, path, ec);
   if (ec) return Error{ec.message()};
+  // The renamed file keeps its inode and times: the load that follows does not read it again.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) remember_digest(state, path, st, std::move(sha256));
   return true;
 }
 
@@ -155,18 +208,8 @@ WhisperContextRef load_context(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string configured_model_source() {
-  const char* mirror = std::getenv("OSKELT_MODEL_SOURCE");
-  std::string source = mirror && *mirror ? mirror : kDefaultModelSource;
-  if (source.back() != '/') source += '/';
-  return source;
-}
-
 std::filesystem::path model_path(const std::filesystem::path& data_dir, std::string_view name) {
-  std::string_view file = SPEECH_MODELS[0].file;
-  for (const auto& model : SPEECH_MODELS)
-    if (model.name == name) file = model.file;
-  return data_dir / "models" / std::string(file);
+  return data_dir / "models" / std::string(speech_model(name).file);
 }
 
 void emit_dictation_progress(EventSink* events, const DictationProgress& progress) {
@@ -186,14 +229,14 @@ Result<WhisperContextRef> ensure_dictation_model(DictationState& state, EventSin
   const auto path = model_path(data_dir, name);
   if (!entry_exists(path)) {
     if (state.downloading.exchange(true)) return Error{"Le modèle de dictée est déjà en cours de téléchargement"};
-    auto downloaded = download_model(state, events, path);
+    auto downloaded = download_model(state, events, path, name);
     state.downloading = false;
     if (!downloaded) return Error{downloaded.error()};
   }
   emit_dictation_progress(events, {100, "Chargement du modèle…"});
+  if (auto verified = verify_model_file(state, path, name); !verified) return Error{verified.error()};
   auto context = load_context(path);
-  if (!context)
-    return Error{"Modèle de dictée illisible (" + kUnreadableCause + "). Supprime " + path.string() + " et réessaie."};
+  if (!context) return unreadable(kUnreadableCause, path);
   *state.model.lock() = LoadedModel{name, context};
   return context;
 }

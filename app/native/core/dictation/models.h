@@ -1,11 +1,11 @@
 #pragma once
 // The speech models: their files in "<data>/models", the one-time download from the model
-// source (through a ".part" file renamed only when complete), loading a file into a whisper
-// context that stays in DictationState between dictations, and the start-up preload.
+// source (through a ".part" file renamed only when complete and of the expected digest), the
+// digest check of every file before whisper.cpp reads it, loading a file into a whisper context
+// that stays in DictationState between dictations, and the start-up preload.
 // ensure_dictation_model may run on several threads at once; the `model` lock is held only to
 // compare names and store the result, never while downloading or loading.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,17 +20,6 @@
 #include "util/result.h"
 
 namespace oskelt {
-
-struct SpeechModel {
-  std::string_view name;
-  std::string_view file;
-  std::string_view size;
-};
-
-inline constexpr std::array<SpeechModel, 2> SPEECH_MODELS{{
-    {"base", "ggml-base.bin", "142 Mo"},
-    {"small", "ggml-small.bin", "466 Mo"},
-}};
 
 struct DictationProgress {
   std::uint32_t percent = 0;

@@ -6,6 +6,7 @@
 #include "phone/tools_archive.h"
 #include "sync/http_client.h"
 #include "util/json.h"
+#include "util/sha256.h"
 
 namespace oskelt {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The mirroring tools' release archive, held whole in memory: its digest, and its unpacking
-// into a folder. Entries lose the release's top folder; names that could reach outside the
-// folder, and symbolic and hard links (which could point outside it), are skipped.
+// The mirroring tools' release archive, held whole in memory, unpacked into a folder. Entries
+// lose the release's top folder; names that could reach outside the folder, and symbolic and
+// hard links (which could point outside it), are skipped.
 
 #include <filesystem>
 #include <optional>
@@ -11,9 +11,6 @@
 #include "util/result.h"
 
 namespace oskelt {
-
-// SHA-256 in 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
 
 // No root, and no ".." that climbs above the start ("." components count for nothing).
 bool is_safe_relative_path(std::string_view name);

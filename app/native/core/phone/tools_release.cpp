@@ -1,21 +1,15 @@
 #include "phone/tools_release.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
+
+#include "util/sha256.h"
 
 namespace oskelt {
 
 namespace {
 
 constexpr const char* kVariable = "OSKELT_SCRCPY_RELEASE";
-
-bool is_sha256_hex(const std::string& text) {
-  if (text.size() != 64) return false;
-  for (unsigned char c : text)
-    if (!std::isxdigit(c)) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -29,11 +23,12 @@ Result<ToolsRelease> tools_release_from_environment() {
   if (!value) return default_tools_release();
   std::istringstream words(value);
   ToolsRelease release;
-  std::string rest;
-  words >> release.listing_url >> release.sha256;
-  if (release.listing_url.empty() || !is_sha256_hex(release.sha256) || (words >> rest))
+  std::string digest, rest;
+  words >> release.listing_url >> digest;
+  auto sha256 = sha256_from_hex(digest);
+  if (release.listing_url.empty() || !sha256 || (words >> rest))
     return Error{std::string(kVariable) + " : attendu « adresse-de-la-liste empreinte-sha256 »"};
-  for (char& c : release.sha256) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  release.sha256 = std::move(*sha256);
   return release;
 }
 

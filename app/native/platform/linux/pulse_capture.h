@@ -2,7 +2,8 @@
 // The microphone through the PulseAudio client API (PipeWire serves it too): the server's
 // default source, its sample spec as the default input configuration, record streams on a
 // threaded main loop whose thread runs the callbacks. Float32, s16 and s32 (little-endian) map
-// to the core's formats; any other spec is reported under PulseAudio's own name ("s24le").
+// to the core's formats; any other spec is reported under PulseAudio's own name ("s24le"), and a
+// stream asked for in float32 at its rate and channels is converted by the server.
 
 #include <string>
 
