@@ -33,6 +33,7 @@ describe('pending writes when the program ends', () => {
     const again = await App.start({ home, args: ['--hidden'] });
     try {
       await again.connect();
+      await until(() => again.eval('!!window.oskeltPage'), undefined, 'the page');
       const notes = await until(async () => (await again.invoke('items_list', { kind: 'note' })).ok, undefined, 'the notes');
       return notes.find((n) => n.id === id).data.body;
     } finally {
