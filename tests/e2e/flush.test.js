@@ -8,6 +8,10 @@ const { App, makeHome, until } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const type = (text) => execFileSync('xdotool', ['type', '--delay', '8', text]);
+// Not awaited: the page may be gone before its answer comes back.
+const quitApp = (app, after = '') => {
+  app.eval(`oskelt.invoke('quit_app', {}); ${after} 0`).catch(() => {});
+};
 
 describe('pending writes when the program ends', () => {
   let tray;
@@ -42,12 +46,12 @@ describe('pending writes when the program ends', () => {
   }
 
   const WAYS = [
-    ['quit_app', (app) => app.eval(`oskelt.invoke('quit_app', {}); 0`)],
+    ['quit_app', (app) => quitApp(app)],
     ['the tray\u2019s "Quitter Oskelt"', async (app) => (await tray.item(app.proc.pid)).click('Quitter Oskelt')],
     ['the hotkey hiding the bar, then quit_app', async (app) => {
       execFileSync('xdotool', ['key', 'alt+space']);
       await until(() => !app.windowInfo().viewable, undefined, 'the bar to hide');
-      await app.eval(`oskelt.invoke('quit_app', {}); 0`);
+      quitApp(app);
     }],
   ];
 
@@ -74,7 +78,7 @@ describe('pending writes when the program ends', () => {
     try {
       await app.attach();
       // The page hangs right after asking to quit: it never answers "flush-pending".
-      await app.eval(`oskelt.invoke('quit_app', {}); setTimeout(() => { for (;;); }, 0); 0`);
+      quitApp(app, 'setTimeout(() => { for (;;); }, 0);');
       assert.deepEqual(await app.exited, { code: 0, signal: null });
     } finally {
       await app.stop();
