@@ -431,21 +431,162 @@ test('deleting needs two clicks on the same entry; deleting cleans the recents a
   await page.close();
 });
 
-test('a note deleted elsewhere shows "Cette note n’existe plus." and its menu does nothing', async () => {
-  const page = await openNote({ items: [note('t', { kind: 'text', body: 'x' })] }, 't');
-  await page.keyboard.type('y');
-  await page.evaluate(() => {
-    __bridge.items.find((it) => it.id === 't').deleted = true;
+// Another device's write under the open page: `change` edits the harness's store as a sync round
+// would, then "items-changed" comes.
+async function fromElsewhere(page, change, arg) {
+  await page.evaluate(([source, a]) => {
+    new Function('store', 'arg', source)(__bridge.items, a);
     __bridge.emit('items-changed');
-  });
+  }, [change, arg]);
   await settle(page);
+}
+const caret = (page) => page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart]);
+
+test('a text note changed elsewhere with nothing typed since the last save shows the stored text at once, caret kept', async () => {
+  for (const [before, at, after, kept] of [['base', 2, 'base + paragraphe écrit sur B', 2], ['base longue', 11, 'b', 1]]) {
+    const page = await openNote({ items: [note('t', { kind: 'text', body: before })] }, 't');
+    await page.evaluate((n) => document.getElementById('n-body').setSelectionRange(n, n), at);
+    await fromElsewhere(page, "store.find((it) => it.id === 't').data.body = arg", after);
+    assert.equal(await page.inputValue('#n-body'), after);
+    assert.deepEqual(await caret(page), ['n-body', kept]);
+    await page.keyboard.type('!');
+    await page.clock.runFor(500);
+    await settle(page);
+    assert.deepEqual((await puts(page)).map((p) => [p.id, p.data.body]), [['t', after.slice(0, kept) + '!' + after.slice(kept)]]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('a text note changed elsewhere under a pending save keeps both texts and says so', async () => {
+  const page = await openNote({ items: [note('t', { title: 'Journal', theme: 'Perso', kind: 'text', body: 'base' })] }, 't');
+  await page.keyboard.type('!');
+  await fromElsewhere(page, "store.find((it) => it.id === 't').data.body = 'base + paragraphe écrit sur B'");
+  assert.equal(await page.inputValue('#n-body'), 'base!', 'the typed text stays in the field');
+  await page.clock.runFor(500);
+  await settle(page);
+  const [copy, mine] = await puts(page);
+  assert.deepEqual([copy.id, copy.data.title, copy.data.theme, copy.data.body], [null, 'Journal (autre appareil)', 'Perso', 'base + paragraphe écrit sur B']);
+  assert.deepEqual([mine.id, mine.data.title, mine.data.body], ['t', 'Journal', 'base!']);
+  assert.equal(await ui.text(page, '#n-elsewhere'), 'Modifiée sur un autre appareil : sa version est gardée dans « Journal (autre appareil) »');
+  assert.equal(await ui.text(page, '#n-saved'), '✓ Enregistré');
+  // Typing on writes the note alone: both versions are already kept.
+  await page.keyboard.type('?');
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.deepEqual((await puts(page)).slice(2).map((p) => [p.id, p.data.body]), [['t', 'base!?']]);
+  await page.close();
+});
+
+test('a text note deleted elsewhere under a pending save goes on in a new note; without one the page says it is gone', async () => {
+  const page = await openNote({ items: [note('t', { title: 'Journal', kind: 'text', body: 'x' })] }, 't');
+  await page.keyboard.type('y');
+  await fromElsewhere(page, "store.find((it) => it.id === 't').deleted = true");
+  assert.equal(await page.inputValue('#n-body'), 'xy');
+  await page.keyboard.type('z'); // typed on into the deleted note
+  await page.clock.runFor(500);
+  await settle(page);
+  const [kept] = await puts(page);
+  assert.deepEqual([kept.id, kept.data.title, kept.data.kind, kept.data.body], [null, 'Journal', 'text', 'xyz']);
+  const moved = await page.evaluate(() => S.noteId);
+  assert.notEqual(moved, 't');
+  assert.equal(await ui.text(page, '#n-elsewhere'), 'Supprimée sur un autre appareil : ton texte est gardé dans cette note');
+  assert.deepEqual(await caret(page), ['n-body', 3]);
+  await page.keyboard.type('!');
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.deepEqual((await puts(page)).slice(1).map((p) => [p.id, p.data.body]), [[moved, 'xyz!']]);
+
+  // Nothing pending: the page says the note is gone, and its menu does nothing.
+  await fromElsewhere(page, 'store.find((it) => it.id === arg).deleted = true', moved);
   assert.equal(await ui.text(page, '#body'), 'Cette note n’existe plus.');
   await page.evaluate(() => noteMenuAction('pin'));
-  await page.clock.runFor(600); // the pending save does not bring the note back
   await settle(page);
-  assert.deepEqual(await puts(page), []);
+  assert.equal((await puts(page)).length, 2);
   await page.keyboard.press('Escape');
   assert.equal(await ui.view(page), 'pick');
+  await page.close();
+});
+
+test('an entry being edited while another device changes or deletes it keeps both texts', async () => {
+  const field = (id) => `.ck-edit[data-entry="${id}"]`;
+  const cases = [
+    { what: 'changed', change: "store.find((it) => it.id === 'e3').data.text = 'oeufs bio'", typed: 'six oeufs',
+      puts: [[null, 'oeufs bio', 'c'], ['e3', 'six oeufs', 'c']], rows: ['six oeufs', 'oeufs bio'],
+      toast: '✓ Élément modifié sur un autre appareil : les deux versions sont gardées' },
+    { what: 'deleted', change: "store.find((it) => it.id === 'e3').deleted = true", typed: 'six oeufs',
+      puts: [[null, 'six oeufs', 'c']], rows: ['six oeufs'], toast: '✓ Élément supprimé sur un autre appareil : ton texte est gardé' },
+    { what: 'note deleted', change: "for (const it of store) it.deleted = true", typed: 'six oeufs',
+      puts: [[null, undefined, undefined], [null, 'six oeufs', 'new']], rows: ['six oeufs'], toast: '✓ Élément supprimé sur un autre appareil : ton texte est gardé' },
+  ];
+  for (const c of cases) {
+    const page = await openNote({ items: groceries() }, 'c');
+    await clickMenu(page, 'edit');
+    await page.fill(field('e3'), c.typed);
+    await fromElsewhere(page, c.change);
+    assert.equal(await page.inputValue(field('e3')), c.typed, c.what + ': no redraw under the field');
+    await page.press(field('e3'), 'Enter');
+    await settle(page);
+    const written = await puts(page);
+    const newNote = written[0].kind === 'note' ? written[0] : null;
+    assert.deepEqual(written.map((p) => [p.id, p.data.text, p.data.note === 'c' ? 'c' : p.data.note && 'new']), c.puts, c.what);
+    if (newNote) {
+      assert.deepEqual([newNote.data.title, newNote.data.kind], ['Courses', 'list']);
+      assert.notEqual(await page.evaluate(() => S.noteId), 'c', 'the page follows the new note');
+    }
+    const shown = await page.$$eval('.ck-edit', (els) => els.map((e) => e.value));
+    for (const text of c.rows) assert.ok(shown.includes(text), c.what + ': ' + text + ' in ' + shown);
+    assert.equal(await status(page), c.toast);
+    await page.close();
+  }
+
+  // Nothing typed in the focused field: the other device's text shows at once.
+  const page = await openNote({ items: groceries() }, 'c');
+  await clickMenu(page, 'edit');
+  await page.focus(field('e1'));
+  await fromElsewhere(page, "store.find((it) => it.id === 'e1').data.text = 'pain complet'");
+  assert.equal(await page.inputValue(field('e1')), 'pain complet');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.entry), 'e1');
+  await page.close();
+});
+
+test('"flush-pending" writes what waits at once and answers flush_done after the writes; hiding writes first', async () => {
+  const page = await openNote({ items: [note('t', { kind: 'text', body: '' }), ...groceries()], hold: ['item_put'] }, 't');
+  const done = () => ui.calls(page, 'flush_done').then((c) => c.length);
+  await page.evaluate(() => __bridge.emit('flush-pending', null));
+  await settle(page);
+  assert.equal(await done(), 1, 'answered with nothing pending');
+
+  await page.keyboard.type('vite');
+  await page.evaluate(() => __bridge.emit('flush-pending', null));
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => p.data.body), ['vite'], 'written without waiting 500 ms');
+  assert.equal(await done(), 1, 'not before the write is answered');
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  assert.equal(await done(), 2);
+  await page.clock.runFor(600);
+  assert.equal((await puts(page)).length, 1, 'the autosave does not run again');
+
+  // A failing write is answered too; an entry being edited is written.
+  await page.evaluate(() => { __bridge.hold.clear(); __bridge.fail.item_put = 'base locale : disque plein'; go('note', { noteId: 'c', pickMode: 'open' }); });
+  await clickMenu(page, 'edit');
+  await page.fill('.ck-edit[data-entry="e1"]', 'pain de mie');
+  await page.evaluate(() => __bridge.emit('flush-pending', null));
+  await settle(page);
+  assert.deepEqual((await puts(page)).at(-1).data.text, 'pain de mie');
+  assert.equal(await done(), 3);
+
+  // The page's own hide: the pending body is written before hide_bar.
+  await page.evaluate(() => { delete __bridge.fail.item_put; __bridge.hold.add('item_put'); go('note', { noteId: 't', pickMode: 'open' }); });
+  await page.keyboard.type(' encore');
+  await page.evaluate(() => __bridge.focus(false));
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, 'vite encore');
+  assert.deepEqual(await ui.calls(page, 'hide_bar'), [], 'the bar waits for the write');
+  await page.evaluate(() => __bridge.release(__bridge.held.length - 1));
+  await settle(page);
+  assert.equal((await ui.calls(page, 'hide_bar')).length, 1);
   await page.close();
 });
 

@@ -199,6 +199,7 @@ int app_main(int argc, char** argv) {
   });
   shell.events.attach(shell.bridge.get());
   shell.window = std::make_unique<BarWindow>(shell.config, *shell.bridge);
+  shell.window->on_close = [&shell] { quit_app(shell); };
   qInstallMessageHandler(nullptr);
 
   if (auto setup = setup_app(shell); !setup) {

@@ -1,7 +1,9 @@
 #include <QCursor>
 #include <QScreen>
+#include <QTimer>
 
 #include <thread>
+#include <utility>
 
 #include "shell/launch.h"
 #include "shell/bar_placement.h"
@@ -38,9 +40,31 @@ void show_bar(Shell& shell, const std::string& view) {
   shell.events.emit_event("bar-show", view);
 }
 
-void quit_app() {
-  if (QCoreApplication::instance()) QCoreApplication::exit(0);
-  else std::_Exit(0);
+bool flush_page(Shell& shell) {
+  if (shell.flush_wait) return false;
+  QEventLoop wait;
+  shell.flush_wait = &wait;
+  QTimer::singleShot(FLUSH_WAIT_MS, &wait, &QEventLoop::quit);
+  shell.events.emit_event("flush-pending", nullptr);
+  wait.exec();
+  shell.flush_wait = nullptr;
+  if (std::exchange(shell.quit_after_flush, false)) QCoreApplication::exit(0);
+  return true;
+}
+
+void quit_app(Shell& shell) {
+  if (!QCoreApplication::instance()) std::_Exit(0);
+  // A flush under way (the bar hiding) ends the program once it is done: no second wait.
+  if (!flush_page(shell)) {
+    shell.quit_after_flush = true;
+    return;
+  }
+  QCoreApplication::exit(0);
+}
+
+void hide_bar_flushed(Shell& shell) {
+  if (!flush_page(shell)) return;
+  if (BarWindow* window = bar_window(shell)) window->hide();
 }
 
 bool on_hotkey(Shell& shell, bool pressed) {
@@ -48,7 +72,8 @@ bool on_hotkey(Shell& shell, bool pressed) {
   BarWindow* window = bar_window(shell);
   if (!window) return false;
   if (window->isVisible() && window->has_focus()) {
-    window->hide();
+    // Out of the shortcut's own event handling: the flush runs the event loop.
+    QMetaObject::invokeMethod(shell.app, [&shell] { hide_bar_flushed(shell); }, Qt::QueuedConnection);
     return false;
   }
   show_bar(shell, "main");
@@ -58,7 +83,7 @@ bool on_hotkey(Shell& shell, bool pressed) {
 void on_tray_menu_event(Shell& shell, const std::string& id) {
   if (id == "open") show_bar(shell, "main");
   else if (id == "settings") show_bar(shell, "settings");
-  else if (id == "quit") quit_app();
+  else if (id == "quit") quit_app(shell);
 }
 
 void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason) {
@@ -80,8 +105,14 @@ void add_window_commands(Shell& shell) {
     if (BarWindow* window = bar_window(shell)) window->hide();
     return Answer::null();
   });
-  shell.dispatcher->add("quit_app", Runs::call, [](ArgReader&) {
-    quit_app();
+  shell.dispatcher->add("quit_app", Runs::call, [&shell](ArgReader&) {
+    // Answered first: the page writes what is pending while the quit waits for it.
+    QMetaObject::invokeMethod(shell.app, [&shell] { quit_app(shell); }, Qt::QueuedConnection);
+    return Answer::null();
+  });
+  // The page's answer to "flush-pending"; one that comes when nobody waits is ignored.
+  shell.dispatcher->add("flush_done", Runs::call, [&shell](ArgReader&) {
+    if (shell.flush_wait) shell.flush_wait->quit();
     return Answer::null();
   });
 }

@@ -178,9 +178,11 @@ bool BarWindow::nativeEvent(const QByteArray& type, void* message, qintptr* resu
 }
 
 void BarWindow::closeEvent(QCloseEvent* event) {
-  // Closing the program's only window ends the program, as any close request does.
-  event->accept();
-  QCoreApplication::exit(0);
+  // Closing the program's only window ends the program, as any close request does, once the
+  // page has written what is pending; the window stays until then.
+  event->ignore();
+  if (on_close) QMetaObject::invokeMethod(this, on_close, Qt::QueuedConnection);
+  else QCoreApplication::exit(0);
 }
 
 }  // namespace oskelt

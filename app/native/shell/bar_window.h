@@ -4,6 +4,7 @@
 
 #include <QWebEngineView>
 
+#include <functional>
 #include <optional>
 
 #include "shell/app_config.h"
@@ -18,6 +19,9 @@ class BarWindow final : public QWebEngineView {
  public:
   // The page gets the bridge script at document creation and the bridge over QWebChannel.
   BarWindow(const AppConfig& config, Bridge& bridge);
+
+  // Run, out of the close event, when the window is asked to close: the program quits.
+  std::function<void()> on_close;
 
   // Puts the window's top-left corner at the physical point (from the next show on when
   // hidden); `logical` is the nearest logical point, all that Qt itself can place to: at a

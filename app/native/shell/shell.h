@@ -4,6 +4,7 @@
 // are used on the GUI thread only, except `events`, which any thread may call.
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -71,6 +72,11 @@ struct Shell {
 
   std::shared_ptr<Core> core;  // the state management's reference, from set-up on
   Workers workers;              // the sync and reminder loops, for the whole run
+  // The wait for the page's flush_done while it writes what is pending, or null; a quit asked
+  // meanwhile is done once that wait ends.
+  QEventLoop* flush_wait = nullptr;
+  bool quit_after_flush = false;
+
   // Called once when the event loop has ended, before the process exits (the phone
   // subsystem stops its mirroring there).
   std::vector<std::function<void()>> exit_hooks;
@@ -80,8 +86,17 @@ struct Shell {
 BarWindow* bar_window(Shell& shell);
 // Places the bar on the monitor under the cursor, shows and focuses it, then emits "bar-show".
 void show_bar(Shell& shell, const std::string& view);
-// Ends the event loop with exit code 0; with no event loop, ends the process at once.
-void quit_app();
+// How long the page may take to write what is pending before the bar hides or the program ends.
+constexpr int FLUSH_WAIT_MS = 2000;
+// Emits "flush-pending" and runs the events until the page answers flush_done, at most
+// FLUSH_WAIT_MS. False when another flush already waits (nothing is started then).
+bool flush_page(Shell& shell);
+// Writes what the page has pending, then ends the event loop with exit code 0; with no event
+// loop, ends the process at once. The one way the program quits: tray, quit_app, window close,
+// SIGTERM, SIGHUP and SIGINT.
+void quit_app(Shell& shell);
+// Writes what the page has pending, then hides the bar.
+void hide_bar_flushed(Shell& shell);
 // From the event loop on, SIGTERM, SIGHUP and SIGINT quit as quit_app does.
 Result<bool> quit_on_exit_signals(Shell& shell);
 // True when it brings the bar up: the keys typed right after the hotkey wait for its focus.
@@ -91,7 +106,7 @@ void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason);
 void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 // Any thread: sleeps the welcome delay on its own detached thread, then shows the welcome.
 void start_welcome_thread(Shell& shell);
-// hide_bar and quit_app.
+// hide_bar, quit_app and flush_done.
 void add_window_commands(Shell& shell);
 // The tray icon with its menu; fails when either cannot be made.
 Result<bool> build_tray(Shell& shell);

@@ -12,7 +12,7 @@ import { installDictation } from './dictation.js';
 import { onItemsChanged, render, renderStatus } from './frame.js';
 import { installKeys } from './keys.js';
 import { onPhoneProgress } from './phone.js';
-import { loadItems, loadSettings, S } from './state.js';
+import { flushPending, loadItems, loadSettings, S } from './state.js';
 import { onBarShow, onFocusChanged } from './visibility.js';
 
 export * from './actions.js';
@@ -55,6 +55,8 @@ bridge.listen('sync-status', (e) => {
   renderStatus();
 });
 bridge.listen('items-changed', () => onItemsChanged());
+// The native side asks before the bar hides or the program ends; it waits for flush_done.
+bridge.listen('flush-pending', () => flushPending().then(() => invoke('flush_done')).catch(() => {}));
 bridge.listen('phone-progress', (e) => onPhoneProgress(e.payload));
 win.onFocusChanged((e) => onFocusChanged(e.payload));
 

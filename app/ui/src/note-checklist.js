@@ -2,10 +2,10 @@
 // and the edit mode where texts change and entries go.
 import { $ } from './dom.js';
 import { svg } from './icons.js';
-import { fit, render } from './frame.js';
-import { focusNote, inOrder, isDone } from './note-shared.js';
+import { fit, render, toast } from './frame.js';
+import { focusNote, followNote, inOrder, isDone, keepAsNote } from './note-shared.js';
 import { addEntry, entriesOf, noteById, noteInfo } from './notes.js';
-import { loadItems, putItem, S } from './state.js';
+import { loadItems, onFlush, putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { fmtWhen } from './time.js';
 import { defineActions } from './views.js';
@@ -32,7 +32,7 @@ function entryHtml(e, edit) {
 // that a redraw of a checklist of thousands costs what its first screens cost. `drawn` holds the
 // markup of each row on screen, by key.
 const CHUNK = 15;
-let shown = { lines: [], count: 0, edit: false };
+let shown = { lines: [], count: 0, edit: false, note: null };
 let drawn = new Map();
 
 const lineKey = (line) => (line.head !== undefined ? 'head' : 'e:' + line.entry.id);
@@ -63,7 +63,7 @@ function rowsHtml(lines, edit) {
 export function checklistHtml(note, addText, rows) {
   const edit = S.noteMode === 'edit';
   const lines = listLines(note);
-  shown = { lines, count: Math.min(lines.length, Math.max(CHUNK, rows || 0)), edit };
+  shown = { lines, count: Math.min(lines.length, Math.max(CHUNK, rows || 0)), edit, note };
   drawn = new Map();
   const list = lines.length
     ? '<div class="checklist" id="n-list">' + rowsHtml(lines.slice(0, shown.count), edit) + '</div>'
@@ -120,7 +120,7 @@ export function redrawList() {
     at.remove();
     at = next;
   }
-  shown = { lines, count, edit };
+  shown = { lines, count, edit, note };
   $('n-info').textContent = noteInfo(note);
   // A focused row drawn anew took the keys with it.
   if (!document.activeElement || document.activeElement === document.body) focusNote();
@@ -160,24 +160,55 @@ function tick(el) {
   writeEntry(el.dataset.entry, (e) => putItem('entry', { ...e.data, done: !isDone(e) }, e.id));
 }
 
+// The text an entry's field was drawn with, or last written from it.
+const fieldWas = (input) => input.dataset.was ?? input.defaultValue;
+export const editPending = (input) => input.value !== fieldWas(input);
+
+// The entry as the list last drew it, with its note: what is left of them once deleted elsewhere.
+function drawnEntry(id) {
+  const line = shown.lines.find((l) => l.entry && l.entry.id === id);
+  return line && line.entry;
+}
+
+// The typed text of an entry deleted on another device goes on as a new entry; should its note
+// be gone as well, in a new note that the page then shows.
+async function keepEntry(was, text) {
+  let noteId = was.data.note;
+  if (!noteById(noteId) && shown.note && shown.note.id === noteId) {
+    const kept = await keepAsNote(shown.note.data);
+    noteId = kept.id;
+    followNote(was.data.note, kept.id);
+  }
+  await putItem('entry', { ...was.data, note: noteId, text });
+}
+
 // Leaving an entry's field with a new text that is not blank rewrites the entry; a blank text
-// puts the old one back. The lists are reloaded without a redraw.
+// puts the old one back. The lists are reloaded without a redraw, unless another device changed
+// or deleted the entry meanwhile: both versions are then kept and shown.
 export function commitEdit(input) {
-  if (input.value === (input.dataset.was ?? input.defaultValue)) return;
-  const e = entryById(input.dataset.entry);
-  if (!e) return;
+  if (!editPending(input)) return;
+  const id = input.dataset.entry;
+  const was = drawnEntry(id) || entryById(id);
+  if (!was) return;
   const text = input.value.trim();
-  const was = str(input.dataset.was ?? e.data.text);
+  const before = str(fieldWas(input));
   if (!text) {
-    input.value = was;
+    input.value = before;
     return;
   }
-  if (text === was) return;
+  if (text === before) return;
   input.dataset.was = text;
   inOrder(async () => {
-    const current = entryById(e.id) || e;
-    await putItem('entry', { ...current.data, text }, e.id);
+    const current = entryById(id);
+    const other = current && str(current.data.text);
+    if (!current) await keepEntry(was, text);
+    else if (other !== before && other !== text) await putItem('entry', current.data); // its own copy
+    if (current) await putItem('entry', { ...current.data, text }, id);
     await loadItems();
+    if (current && (other === before || other === text)) return;
+    redrawList();
+    toast(current ? 'Élément modifié sur un autre appareil : les deux versions sont gardées'
+      : 'Élément supprimé sur un autre appareil : ton texte est gardé');
   }).catch(() => {});
 }
 
@@ -189,6 +220,10 @@ function deleteEntry(el) {
 export function commitEdits() {
   for (const input of document.querySelectorAll('#body .ck-edit')) commitEdit(input);
 }
+onFlush(() => {
+  commitEdits();
+  return inOrder(() => {});
+});
 
 defineActions({
   'note-add': () => addListItem(),

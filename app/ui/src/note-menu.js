@@ -81,6 +81,7 @@ async function uncheckAll(note) {
 }
 
 async function deleteNote(note) {
+  takeDraft(note); // deleted here: what was typed goes with it
   const steps = entriesOf(note.id).map((e) => () => putItem('entry', e.data, e.id, true));
   steps.push(() => putItem('note', note.data, note.id, true));
   await inSequence(steps);

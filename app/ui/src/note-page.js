@@ -3,10 +3,10 @@
 // note-checklist.js, note-menu.js; what they share: note-shared.js.
 import { $, isField, q } from './dom.js';
 import { back, go, render } from './frame.js';
-import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows } from './note-checklist.js';
+import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows, editPending } from './note-checklist.js';
 import { moveNote, noteMenu, renameNote } from './note-menu.js';
 import { focusNote, isTextNote } from './note-shared.js';
-import { saveBodySoon, textNoteHtml } from './note-text.js';
+import { saveBodySoon, savePending, textNoteHtml } from './note-text.js';
 import { isPinned, NOTE_PLACEHOLDER, NOTE_THEMES, noteById, noteInfo, noteTitle } from './notes.js';
 import { queryFromView } from './results.js';
 import { S } from './state.js';
@@ -83,12 +83,15 @@ function focusAfterDraw() {
   try { el.setSelectionRange(kept.focus.start, kept.focus.end); } catch { /* no selection on this field */ }
 }
 
-// "items-changed" redraws the page unless the user is typing: in the text area, in an entry's
-// field or a field that holds text. A note deleted elsewhere is shown gone at once.
+// "items-changed" redraws the page at once, caret kept, unless something typed is still to be
+// written: a pending body save, an entry's field changed and not left yet, a field that holds
+// text. Those writes keep both versions should the note have changed or gone meanwhile.
 function typingInNote() {
+  if (savePending(S.noteId)) return true;
   const a = document.activeElement;
-  if (!noteById(S.noteId) || !isField(a) || a === q || !$('body').contains(a)) return false;
-  return a.tagName === 'TEXTAREA' || a.classList.contains('ck-edit') || a.value.trim() !== '';
+  if (!isField(a) || a === q || !$('body').contains(a)) return false;
+  if (a.classList.contains('ck-edit')) return editPending(a);
+  return !!noteById(S.noteId) && a.tagName !== 'TEXTAREA' && a.value.trim() !== '';
 }
 
 // Escape goes one step back from anywhere on the page; Enter confirms the field it is typed in

@@ -24,6 +24,23 @@ export async function writeNote(note, patch) {
   return stored;
 }
 
+// Writes a new note with the data, so that a text another device would overwrite or drop is
+// kept; the page's lists hold it at once.
+export async function keepAsNote(data) {
+  const stored = await putItem('note', { ...data, pinned: false, touched: Date.now() });
+  S.notes = [stored, ...S.notes];
+  return stored;
+}
+
+// The open note went on under another id: the page follows it and its fields keep the keys.
+export function followNote(from, to) {
+  if (S.noteId !== from) return;
+  S.noteId = to;
+  const root = $('n-page');
+  if (root && root.dataset.note === from) root.dataset.note = to;
+  if (S.view === 'note') render();
+}
+
 // Rewrites the open note, reloads, redraws and confirms with the message; `mode`, when given, is
 // the sub-mode the page is left in once the write is done. The patch and the message may be
 // functions of the note as it is when the write's turn comes (so two quick clicks on "pin" pin

@@ -1,19 +1,26 @@
 // A text note's page: the tool row, the text area, and the body saved by itself half a second
 // after the last change.
 import { $ } from './dom.js';
-import { inOrder, writeNote } from './note-shared.js';
-import { noteById, noteInfo, noteKind } from './notes.js';
-import { S } from './state.js';
+import { followNote, inOrder, keepAsNote, writeNote } from './note-shared.js';
+import { noteById, noteInfo, noteKind, noteTitle } from './notes.js';
+import { onFlush, S } from './state.js';
 import { esc, pad, str } from './text.js';
 import { defineActions } from './views.js';
 
 const SAVED = '✓ Enregistré';
 const SAVING = '… enregistrement';
 
-// The text typed but not yet stored ({id, text}), or null: the page shows it instead of the
-// stored body, so a redraw or a failed save loses nothing.
+// The text typed but not yet stored ({id, text, data}: data is the note as it was, for a note
+// deleted meanwhile), or null: the page shows it instead of the stored body, so a redraw or a
+// failed save loses nothing.
 let draft = null;
 let bodyTimer = 0;
+// The stored body that the text area's text was made from ({id, body}): a stored body that
+// differs from it when the save comes was written by another device.
+let base = null;
+// What the page says of the open note in its tool row ({id, text}) after another device changed
+// or deleted it under the text being typed.
+let notice = null;
 
 const today = () => {
   const d = new Date();
@@ -33,8 +40,11 @@ export const bodyOf = (note) => (draft && draft.id === note.id ? draft.text : st
 export function textNoteHtml(note) {
   const tools = TOOLS.map((t) => '<button class="btn" data-act="note-tool" data-tool="' + t.tool + '">' + esc(t.label) + '</button>').join('');
   const saving = draft && draft.id === note.id;
+  if (!saving) base = { id: note.id, body: str(note.data.body) };
+  if (notice && notice.id !== note.id) notice = null;
   // The parser drops one line break right after <textarea>: the first one is that one.
-  return '<div class="n-tools">' + tools + '<span id="n-saved" class="n-saved">' + (saving ? SAVING : SAVED) + '</span></div>' +
+  return '<div class="n-tools">' + tools + '<span id="n-elsewhere" class="n-saved">' + esc(notice ? notice.text : '') + '</span>' +
+    '<span id="n-saved" class="n-saved">' + (saving ? SAVING : SAVED) + '</span></div>' +
     '<textarea id="n-body" class="n-body" spellcheck="true" placeholder="Écris ce que tu veux…">\n' + esc(bodyOf(note)) + '</textarea>';
 }
 
@@ -44,12 +54,16 @@ function setIndicator(text) {
   if (el && el.textContent !== text) el.textContent = text;
 }
 
+export const savePending = (id) => !!draft && draft.id === id;
+
 // Run on every change of the text area and after every tool insert.
 export function saveBodySoon() {
   const note = noteById(S.noteId);
   const area = $('n-body');
-  if (!note || !area) return;
-  draft = { id: note.id, text: area.value };
+  // A note deleted elsewhere under a pending save is still typed into: its save keeps the text.
+  const data = note ? note.data : savePending(S.noteId) && draft.data;
+  if (!data || !area) return;
+  draft = { id: S.noteId, text: area.value, data };
   setIndicator(SAVING);
   clearTimeout(bodyTimer);
   const pending = draft;
@@ -59,14 +73,36 @@ export function saveBodySoon() {
   }, 500);
 }
 
+function tell(id, text) {
+  notice = { id, text };
+  if (S.noteId === id && $('n-elsewhere')) $('n-elsewhere').textContent = text;
+}
+
 function saveBody(pending) {
   return inOrder(async () => {
     // Typed further meanwhile (a newer save is due), or taken by a conversion.
     if (draft !== pending) return;
-    const note = noteById(pending.id);
-    // A note deleted meanwhile, here or elsewhere, is not written again.
-    if (!note || noteKind(note) !== 'text') return;
-    await writeNote(note, { body: pending.text });
+    let note = noteById(pending.id);
+    if (!note || noteKind(note) !== 'text') {
+      // Deleted (or made a checklist) on another device while typed into: the text goes on in a
+      // note of its own, which the page then shows.
+      const gone = pending.id;
+      const kept = await keepAsNote({ ...pending.data, kind: 'text', body: pending.text });
+      if (draft && draft.id === gone) draft.id = kept.id;
+      followNote(gone, kept.id);
+      tell(kept.id, 'Supprimée sur un autre appareil : ton texte est gardé dans cette note');
+      note = kept;
+    } else {
+      const other = str(note.data.body);
+      if (base && base.id === note.id && other !== base.body && other !== pending.text) {
+        // Changed on another device since the text area showed it: both versions are kept.
+        const copy = noteTitle(note) + ' (autre appareil)';
+        await keepAsNote({ ...note.data, title: copy });
+        tell(note.id, 'Modifiée sur un autre appareil : sa version est gardée dans « ' + copy + ' »');
+      }
+      await writeNote(note, { body: pending.text });
+    }
+    base = { id: note.id, body: pending.text };
     if (draft !== pending) return;
     draft = null;
     if (S.noteId !== note.id) return;
@@ -75,6 +111,15 @@ function saveBody(pending) {
     if (info) info.textContent = noteInfo(note);
   });
 }
+
+// Writes the pending body at once (before the bar hides or the program ends) and waits for
+// every write of the note page that is under way.
+function saveNow() {
+  clearTimeout(bodyTimer);
+  bodyTimer = 0;
+  return (draft ? saveBody(draft) : inOrder(() => {})).catch(() => {});
+}
+onFlush(saveNow);
 
 // The body typed into the open note, taken out of the autosave (a conversion writes it itself).
 export function takeDraft(note) {

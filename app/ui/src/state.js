@@ -50,6 +50,13 @@ export async function loadSettings() {
 export const putItem = (kind, data, id, deleted) =>
   invoke('item_put', { kind, id: id ?? null, data, deleted: deleted ?? false });
 
+// The writes that wait for a moment (the note body's autosave, an entry being edited): each
+// registers how to write at once. flushPending writes them all and waits for their answers; a
+// write that fails shows as it does otherwise.
+const flushers = [];
+export const onFlush = (write) => flushers.push(write);
+export const flushPending = () => Promise.allSettled(flushers.map((write) => write())).then(() => {});
+
 export const deviceName = () => str(S.settings && S.settings.device_name);
 
 export function syncWord() {

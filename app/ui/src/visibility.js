@@ -6,7 +6,7 @@ import { q } from './dom.js';
 import { go } from './frame.js';
 import { onQuery } from './results.js';
 import { openSettings } from './settings-form.js';
-import { loadItems, loadSettings, S } from './state.js';
+import { flushPending, loadItems, loadSettings, S } from './state.js';
 import { currentView } from './views.js';
 
 let doneTimer = 0;
@@ -21,7 +21,8 @@ export function hide() {
   clearTimeout(doneTimer);
   doneTimer = 0;
   boxAtHide = q.value;
-  invoke('hide_bar').catch(() => {});
+  // What was typed is written before the bar goes.
+  flushPending().then(() => invoke('hide_bar')).catch(() => {});
 }
 
 export function finish(title, sub, autoHide) {

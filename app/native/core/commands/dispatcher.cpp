@@ -7,13 +7,13 @@
 
 namespace oskelt {
 
-const std::array<std::string_view, 29> kCommandNames = {
+const std::array<std::string_view, 30> kCommandNames = {
     "get_settings",  "save_settings", "items_list",      "item_put",       "sync_now",
     "sync_status",   "test_server",   "export_note",     "copy_text",      "read_clipboard",
     "search_files",  "launch_app",    "open_path",       "open_url",       "reveal_path",
     "file_icon",     "reindex_files", "dictation_start", "dictation_cancel", "dictation_stop",
     "dictation_models", "dictate",    "phone_status",    "phone_pair",     "phone_mirror",
-    "phone_forget",  "hide_bar",      "quit_app",        "app_version"};
+    "phone_forget",  "hide_bar",      "quit_app",        "app_version",    "flush_done"};
 
 void ArgReader::fail(const char* key, const std::string& reason) {
   error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason;

@@ -71,8 +71,8 @@ using CommandBody = std::function<Answer(ArgReader&)>;
 
 enum class Runs { call, pool };
 
-// The names of the 29 commands; only these can ever be registered.
-extern const std::array<std::string_view, 29> kCommandNames;
+// The names of the 30 commands; only these can ever be registered.
+extern const std::array<std::string_view, 30> kCommandNames;
 
 class Dispatcher {
  public:
