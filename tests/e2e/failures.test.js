@@ -23,3 +23,26 @@ test('without a display the application cannot be built: exit code 101', async (
   assert.deepEqual(await app.exited, { code: 101, signal: null });
   assert.match(app.stderr, /erreur au lancement de Oskelt/);
 });
+
+test('a runtime folder others can enter ends the start with what is wrong with it', async () => {
+  const home = makeHome();
+  const run = path.join(home, 'run');
+  fs.chmodSync(run, 0o755);
+  const app = await App.start({ home, args: ['--hidden'] });
+  assert.deepEqual(await app.exited, { code: 101, signal: null });
+  assert.match(app.stderr, new RegExp(`dossier d'exécution ${run} : d'autres utilisateurs peuvent y accéder`));
+});
+
+test('a runtime folder reached through a symbolic link is judged by the folder it leads to', async () => {
+  const home = makeHome();
+  const link = path.join(home, 'run-link');
+  fs.symlinkSync(path.join(home, 'run'), link);
+  const app = await App.start({ home, args: ['--hidden'], env: { XDG_RUNTIME_DIR: link } });
+  try {
+    await app.connect();
+    const second = await App.start({ home, args: ['--hidden'], env: { XDG_RUNTIME_DIR: link } });
+    assert.deepEqual(await second.exited, { code: 0, signal: null }, second.stderr);
+  } finally {
+    await app.stop();
+  }
+});
