@@ -28,9 +28,9 @@ for (const c of cases) {
     const app = await App.start({ home, args: ['--hidden'], env: { DBUS_SESSION_BUS_ADDRESS: secrets.address } });
     try {
       await app.attach();
+      const view = (await app.invoke('get_settings', {})).ok;  // answered once the set-up has ended
       const file = () => JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
       assert.equal(file().token, '');
-      const view = (await app.invoke('get_settings', {})).ok;
       assert.equal(view.settings.token, 'jeton-1');
       const status = (await app.invoke('sync_status', {})).ok;
       assert.ok(status.message.startsWith(NOTICE), status.message);
