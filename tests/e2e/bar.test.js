@@ -44,7 +44,7 @@ describe('the bar program', () => {
     assert.equal(text, JSON.stringify(defaultSettings(), null, 2));
     const db = fs.readFileSync(path.join(a.paths.data, 'oskelt-local.db'));
     assert.equal(db.subarray(0, 16).toString('latin1'), 'SQLite format 3\0');
-    assert.equal((await a.invoke('items_list', { kind: 'note' })).ok.length, notes);
+    assert.deepEqual(await a.invoke('items_list', { kind: 'note' }), { ok: [] });
   });
 
   test('the welcome reaches the page 0.7 s after start, with the bar placed and focused', async () => {
