@@ -137,6 +137,36 @@ describe('the bar program', () => {
     assert.equal(a.windowInfo().viewable, true);
   });
 
+  test('a second start with a command line too long to hand over still shows the bar', async () => {
+    xdotool('key', 'alt+space');
+    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    const count = (await a.events()).length;
+    const second = await App.start({ home: a.home, args: ['--hidden', 'x'.repeat(70 * 1024), 'y'] });
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    const events = await a.waitEvents('bar-show', count + 1);
+    assert.equal(events[count].payload, 'main');
+  });
+
+  test('arguments the bridge cannot carry or read reject the call, and nothing is stored', async () => {
+    const outcome = (expr) => a.eval(`(() => {
+      let p;
+      try { p = ${expr}; } catch (e) { return 'threw ' + e; }
+      return p instanceof Promise ? p.then((ok) => ({ ok }), (err) => ({ err })) : 'not a promise';
+    })()`);
+    const notes = (await a.invoke('items_list', { kind: 'note' })).ok.length;
+    const lone = await outcome(`oskelt.invoke('item_put', { kind: 'note', data: 'a\\ud800b' })`);
+    assert.match(String(lone.err), /^unreadable args for command `item_put`: /);
+    for (const expr of [
+      `(() => { let v = []; for (let i = 0; i < 20000; i++) v = [v]; return oskelt.invoke('item_put', { kind: 'note', data: v }); })()`,
+      `oskelt.invoke('item_put', { kind: 'note', data: 1n })`,
+      `(() => { const c = {}; c.c = c; return oskelt.invoke('item_put', { kind: 'note', data: c }); })()`,
+    ]) {
+      const r = await outcome(expr);
+      assert.match(String(r.err), /^unreadable args for command `item_put`: /, `${expr}: ${JSON.stringify(r)}`);
+    }
+    assert.equal((await a.invoke('items_list', { kind: 'note' })).ok.length, notes);
+  });
+
   test('started hidden beside another session: no welcome, and the held hotkey is reported', async () => {
     b = await App.start({ args: ['--hidden'] });
     await b.attach();

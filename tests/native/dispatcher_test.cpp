@@ -70,6 +70,20 @@ TEST_F(DispatcherTest, DecodingFailuresAnswerBeforeTheBodyRuns) {
             "but the IPC call used a bytes payload");
 }
 
+TEST_F(DispatcherTest, AnArgumentTextThatCannotBeReadIsRefusedAsSuch) {
+  for (const char* text : {R"({"kind":"note","data":"a\ud800b"})", R"({"kind":"note")", "", "\xEF\xBB\xBF{}"}) {
+    InvokeMessage message;
+    message.cmd = "item_put";
+    std::optional<Answer> answer;
+    message.answer = [&](Answer a) { answer = std::move(a); };
+    ASSERT_TRUE(dispatcher.invoke_with_text(std::move(message), text));
+    ASSERT_TRUE(answer) << text;
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->text.rfind("unreadable args for command `item_put`: ", 0), 0u) << answer->text;
+  }
+  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "[]");
+}
+
 TEST_F(DispatcherTest, ItemPutAndList) {
   Answer put = call("item_put", {{"kind", "note"}, {"id", nullptr}, {"data", {{"b", 1}, {"a", 2}}}, {"extra", 1}});
   ASSERT_TRUE(put.ok) << put.text;

@@ -16,7 +16,7 @@ TEST(Keychain, TokenIsKeptOutOfTheFileAndReadBack) {
   QCoreApplication app(argc, nullptr);
   test::TempDir dir;
   KeychainStore store;
-  ASSERT_EQ(store.read(), std::optional<std::string>(""));
+  ASSERT_EQ(store.read().value(), "");
 
   test::write_text(dir / "settings.json", R"({"server_mode": "custom", "token": "tok-123"})");
   {
@@ -26,12 +26,12 @@ TEST(Keychain, TokenIsKeptOutOfTheFileAndReadBack) {
     ASSERT_TRUE(write_settings_file(dir / "settings.json", s, tokens).ok());
   }
   EXPECT_EQ(read_whole_file(dir / "settings.json")->find("tok-123"), std::string::npos);
-  EXPECT_EQ(store.read(), std::optional<std::string>("tok-123"));
+  EXPECT_EQ(store.read().value(), "tok-123");
 
   TokenKeeper next_start(store);
   Settings again = load_settings_file(dir / "settings.json", next_start);
   EXPECT_EQ(again.token, "tok-123");
   again.token.clear();
   ASSERT_TRUE(write_settings_file(dir / "settings.json", again, next_start).ok());
-  EXPECT_EQ(store.read(), std::optional<std::string>(""));
+  EXPECT_EQ(store.read().value(), "");
 }

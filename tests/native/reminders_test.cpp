@@ -24,12 +24,13 @@ Json reminder(const std::string& text, Json due_at, Json extra = Json::object())
 
 TEST(Reminders, ADueReminderFiresOnceAndIsMarkedDone) {
   TestCore d;
+  ReminderMemory memory;
   const std::int64_t now = d.clock.now_ms();
   const Item before = d.put("reminder", "r", reminder("appeler le garage", now - 1000, {{"list", "perso"}}));
   (void)d.setup.sync_wake->drain();
   d.clock.advance(1);
 
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 1);
   const auto shown = d.notifier.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Rappel Oskelt");
@@ -42,7 +43,7 @@ TEST(Reminders, ADueReminderFiresOnceAndIsMarkedDone) {
   ASSERT_EQ(d.events.named("items-changed").size(), 1u);
   EXPECT_EQ(d.events.named("items-changed")[0].payload, 1);
 
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
   EXPECT_EQ(d.notifier.shown().size(), 1u);
 }
 
@@ -64,10 +65,11 @@ TEST(Reminders, TitleAndBodyFollowTheData) {
   };
   for (const auto& c : cases) {
     TestCore d;
+    ReminderMemory memory;
     Json data = c.data;
     data["due_at"] = d.clock.now_ms();
     d.put("reminder", "r", data);
-    ASSERT_EQ(run_reminder_pass(d.core()).value(), 1) << c.data;
+    ASSERT_EQ(run_reminder_pass(d.core(), memory).value(), 1) << c.data;
     EXPECT_EQ(d.notifier.shown()[0].title, c.title);
     EXPECT_EQ(d.notifier.shown()[0].body, c.body);
     EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
@@ -76,6 +78,7 @@ TEST(Reminders, TitleAndBodyFollowTheData) {
 
 TEST(Reminders, UnusableOrFinishedRemindersNeverFire) {
   TestCore d;
+  ReminderMemory memory;
   const std::int64_t now = d.clock.now_ms();
   const Json never[] = {
       {{"due_at", static_cast<double>(now) - 0.5}},
@@ -92,29 +95,31 @@ TEST(Reminders, UnusableOrFinishedRemindersNeverFire) {
   for (const auto& data : never) d.put("reminder", "never" + std::to_string(i++), data);
   d.put("reminder", "tombstone", {{"due_at", now - 10}, {"text", "supprimé"}}, /*deleted=*/true);
   d.put("note", "not-a-reminder", {{"due_at", now - 10}});
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
   EXPECT_TRUE(d.notifier.shown().empty());
   EXPECT_TRUE(d.events.named("items-changed").empty());
 }
 
 TEST(Reminders, DueInTheFutureFiresAtTheFirstPassAfterItsTime) {
   TestCore d;
+  ReminderMemory memory;
   d.put("reminder", "soon", reminder("bientôt", d.clock.now_ms() + 10'000));
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
   d.clock.advance(9'999);
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
   d.clock.advance(1);
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 1);
 }
 
 TEST(Reminders, SeveralDueFireNewestFirstEachWithItsOwnEvent) {
   TestCore d;
+  ReminderMemory memory;
   const std::int64_t due = d.clock.now_ms() - 5;
   for (const char* name : {"ancien", "moyen", "récent"}) {
     d.put("reminder", name, reminder(name, due));
     d.clock.advance(10);
   }
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 3);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 3);
   const auto shown = d.notifier.shown();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].body, "récent");
@@ -125,26 +130,41 @@ TEST(Reminders, SeveralDueFireNewestFirstEachWithItsOwnEvent) {
 
 TEST(Reminders, AFailedNotificationStillCompletesTheReminder) {
   TestCore d;
+  ReminderMemory memory;
   d.notifier.fail = true;
   d.put("reminder", "r", reminder("x", d.clock.now_ms()));
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 1);
   EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 0);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
 }
 
-TEST(Reminders, AReminderThatCannotBeMarkedDoneFiresAgainOnceTheDiskHasRoom) {
+TEST(Reminders, AReminderThatCannotBeMarkedDoneIsNotifiedOnceAndMarkedWhenTheDiskHasRoom) {
   test::FailingDisk disk;  // before the device, whose store then writes through it
   TestCore d;
+  ReminderMemory memory;
   d.put("reminder", "r", reminder("x", d.clock.now_ms()));
+  d.clock.advance(10);
+  d.put("reminder", "s", reminder("y", d.clock.now_ms()));
   disk.set_full(true);
-  auto failed = run_reminder_pass(d.core());
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "Base locale illisible : database or disk is full");
-  EXPECT_TRUE(d.events.named("items-changed").empty());
-  disk.set_full(false);
-  EXPECT_EQ(run_reminder_pass(d.core()).value(), 1);
-  EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 3; ++pass) {
+    auto failed = run_reminder_pass(d.core(), memory);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Base locale illisible : database or disk is full");
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "rappel s : marque « fait » non écrite : database or disk is full\n"
+                 "rappel r : marque « fait » non écrite : database or disk is full\n");
   EXPECT_EQ(d.notifier.shown().size(), 2u);
+  EXPECT_TRUE(d.events.named("items-changed").empty());
+
+  disk.set_full(false);
+  EXPECT_EQ(run_reminder_pass(d.core(), memory).value(), 0);
+  EXPECT_EQ(d.get("reminder", "r")->data["done"], true);
+  EXPECT_EQ(d.get("reminder", "s")->data["done"], true);
+  EXPECT_EQ(d.notifier.shown().size(), 2u);
+  EXPECT_EQ(d.events.named("items-changed").size(), 2u);
+  EXPECT_TRUE(memory.empty());
 }
 
 TEST(Reminders, TheLoopPassesAgainAfterEachPeriod) {

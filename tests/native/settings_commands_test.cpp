@@ -274,3 +274,27 @@ TEST_F(SettingsCommandsTest, UnreadableArgumentsChangeNothing) {
   EXPECT_EQ(registered(), std::vector<std::string>{"Alt+Space"});
   EXPECT_FALSE(autostart.enabled);
 }
+
+TEST_F(SettingsCommandsTest, ATokenTheCredentialStoreRefusesIsKeptForTheSessionAndSaid) {
+  const std::string notice = std::string(kTokenKeptInMemory) + " (store away)";
+  d.credentials.available = false;
+  Json s = stored();
+  s["token"] = "jeton-tapé";
+  s["theme"]["mode"] = "dark";
+  Answer a = save(s);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, notice);
+  EXPECT_EQ(stored()["token"], "jeton-tapé");
+  EXPECT_EQ(in_file()["token"], "");
+  EXPECT_EQ(in_file()["theme"]["mode"], "dark");
+  EXPECT_TRUE(woken());
+  EXPECT_EQ(Json::parse(call("sync_status").text)["message"], notice);
+  set_sync_status(*core, "error", "Serveur injoignable");
+  EXPECT_EQ(d.events.named("sync-status").back().payload["message"], notice);
+
+  // Once the store answers, the next save stores the token and the round's text is back.
+  d.credentials.available = true;
+  ASSERT_TRUE(save(s).ok);
+  EXPECT_EQ(d.credentials.secret, "jeton-tapé");
+  EXPECT_EQ(Json::parse(call("sync_status").text)["message"], "Serveur injoignable");
+}

@@ -225,7 +225,8 @@ TEST(DamagedStore, ReadersFailWithTheCauseInsteadOfAnsweringAShortList) {
   EXPECT_EQ(status["state"], "error");
   EXPECT_EQ(status["message"], unreadable);
 
-  auto pass = run_reminder_pass(d.core());
+  ReminderMemory memory;
+  auto pass = run_reminder_pass(d.core(), memory);
   ASSERT_FALSE(pass);
   EXPECT_EQ(pass.error(), unreadable);
 

@@ -25,8 +25,6 @@ void Bridge::invoke(const QString& key, int id, const QString& cmd, const QStrin
   InvokeMessage message;
   message.cmd = cmd.toStdString();
   message.bytes_payload = bytes;
-  const Json args = Json::parse(args_json.toStdString(), nullptr, false);
-  message.args = args.is_discarded() ? Json::object() : args;
   // The answer may come from a pool thread: it is sent to the page on the GUI thread.
   QPointer<Bridge> self(this);
   message.answer = [self, id](Answer answer) {
@@ -37,18 +35,20 @@ void Bridge::invoke(const QString& key, int id, const QString& cmd, const QStrin
         },
         Qt::AutoConnection);
   };
-  if (commands_open_) dispatch(std::move(message), id);
-  else waiting_calls_.emplace_back(std::move(message), id);
+  WaitingCall call{std::move(message), id, args_json.toStdString()};
+  if (commands_open_) dispatch(std::move(call));
+  else waiting_calls_.push_back(std::move(call));
 }
 
-void Bridge::dispatch(InvokeMessage message, int id) {
-  const QString cmd = QString::fromStdString(message.cmd);
-  if (!dispatcher_.invoke_handler(std::move(message))) emit answered(id, false, "Command " + cmd + " not found");
+void Bridge::dispatch(WaitingCall call) {
+  const QString cmd = QString::fromStdString(call.message.cmd);
+  if (!dispatcher_.invoke_with_text(std::move(call.message), call.args_text))
+    emit answered(call.id, false, "Command " + cmd + " not found");
 }
 
 void Bridge::open_commands() {
   commands_open_ = true;
-  for (auto& [message, id] : std::exchange(waiting_calls_, {})) dispatch(std::move(message), id);
+  for (auto& call : std::exchange(waiting_calls_, {})) dispatch(std::move(call));
 }
 
 void Bridge::set_size(const QString& key, int id, double width, double height) {

@@ -47,7 +47,12 @@ class Bridge final : public QObject {
 
  private:
   bool key_matches(const QString& key) const { return key.toStdString() == key_; }
-  void dispatch(InvokeMessage message, int id);
+  struct WaitingCall {
+    InvokeMessage message;
+    int id;
+    std::string args_text;
+  };
+  void dispatch(WaitingCall call);
 
   const std::string key_;
   Dispatcher& dispatcher_;
@@ -55,7 +60,7 @@ class Bridge final : public QObject {
   bool page_ready_ = false;
   std::vector<std::pair<QString, QString>> held_;
   bool commands_open_ = false;
-  std::vector<std::pair<InvokeMessage, int>> waiting_calls_;
+  std::vector<WaitingCall> waiting_calls_;
 };
 
 // The core's EventSink: callable from any thread, delivers on the bridge's (GUI) thread.

@@ -41,10 +41,18 @@
     }));
   }
 
+  // Always a promise: arguments that cannot be written as JSON (too deep, BigInt, a cycle)
+  // reject it, as the native side rejects an argument text it cannot read.
   function invoke(cmd, args) {
-    const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const text = bytes || args === undefined ? "{}" : JSON.stringify(args);
-    return call((bridge, id) => bridge.invoke(KEY, id, String(cmd), text, bytes));
+    try {
+      const name = String(cmd);
+      const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+      const text = bytes || args === undefined ? "{}" : JSON.stringify(args);
+      if (typeof text !== "string") throw new TypeError("not a JSON value");
+      return call((bridge, id) => bridge.invoke(KEY, id, name, text, bytes));
+    } catch (e) {
+      return Promise.reject(`unreadable args for command \`${typeof cmd === "string" ? cmd : "?"}\`: ${e && e.message}`);
+    }
   }
 
   function listen(event, handler) {

@@ -7,7 +7,9 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "util/json.h"
 
@@ -19,14 +21,19 @@ constexpr int kHandOverTries = 50;  // 100 ms apart: a first start still setting
 constexpr qint64 kMessageMax = 64 * 1024;
 
 // The user's own runtime folder: $XDG_RUNTIME_DIR, else /tmp/oskelt-<uid>, which must be a
-// folder of this user that nobody else can enter.
+// folder of this user that nobody else can enter. A symbolic link is judged by the folder it
+// leads to; the error says what is wrong with the folder.
 Result<std::string> private_runtime_dir() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   std::string dir = xdg && *xdg == '/' ? xdg : "/tmp/oskelt-" + std::to_string(getuid());
   if (!xdg || *xdg != '/') ::mkdir(dir.c_str(), 0700);
+  const std::string where = "dossier d'exécution " + dir + " : ";
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077))
-    return Error{"dossier d'exécution non sûr : " + dir};
+  if (::stat(dir.c_str(), &st) != 0) return Error{where + std::strerror(errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{where + "ce n'est pas un dossier"};
+  if (st.st_uid != getuid()) return Error{where + "il appartient à un autre utilisateur"};
+  if (st.st_mode & 077) return Error{where + "d'autres utilisateurs peuvent y accéder"};
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return Error{where + std::strerror(errno)};
   return dir;
 }
 
@@ -37,11 +44,26 @@ bool same_user(const QLocalSocket& socket) {
   return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
+// The hand-over line, within what the running program reads: the arguments that do not fit
+// are left out, since a second start shows the bar whatever its command line.
+std::string hand_over_line(const std::vector<std::string>& args, std::string cwd) {
+  const auto size_of = [](const Json& value) { return static_cast<qint64>(to_compact(value).size()); };
+  if (size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1 > kMessageMax) cwd.clear();
+  qint64 size = size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1;
+  Json kept = Json::array();
+  for (const std::string& arg : args) {
+    size += size_of(Json(arg)) + (kept.empty() ? 0 : 1);
+    if (size > kMessageMax) break;
+    kept.push_back(arg);
+  }
+  return to_compact(Json{{"args", std::move(kept)}, {"cwd", std::move(cwd)}}) + "\n";
+}
+
 bool send_arguments(const QString& socket_path, const std::vector<std::string>& args, const std::string& cwd) {
   QLocalSocket socket;
   socket.connectToServer(socket_path);
   if (!socket.waitForConnected(500)) return false;
-  const std::string line = to_compact(Json{{"args", args}, {"cwd", cwd}}) + "\n";
+  const std::string line = hand_over_line(args, cwd);
   socket.write(line.data(), static_cast<qint64>(line.size()));
   const bool sent = socket.waitForBytesWritten(2000);
   socket.disconnectFromServer();
@@ -67,6 +89,9 @@ Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string
       out = std::move(instance);
       return Role::primary;
     }
+    // Held by another start (retried) or impossible to create, which waiting cannot change.
+    if (lock->error() != QLockFile::LockFailedError)
+      return Error{"dossier d'exécution " + *dir + " : verrou impossible à créer"};
     if (send_arguments(base + ".sock", args, cwd)) return Role::handed_over;
     QThread::msleep(100);
   }

@@ -79,13 +79,13 @@ bool RecordingEvents::wait_for(std::string_view event, std::size_t count, std::c
   });
 }
 
-std::optional<std::string> MemoryCredentials::read() {
-  if (!available) return std::nullopt;
+Result<std::string> MemoryCredentials::read() {
+  if (!available) return Error{"store away"};
   return secret;
 }
 
-bool MemoryCredentials::write(const std::string& value) {
-  if (!available) return false;
+Result<bool> MemoryCredentials::write(const std::string& value) {
+  if (!available) return Error{"store away"};
   ++writes;
   secret = value;
   return true;

@@ -65,8 +65,8 @@ class RecordingEvents final : public EventSink {
 // An in-memory credential store that can be told to stop answering.
 class MemoryCredentials final : public CredentialStore {
  public:
-  std::optional<std::string> read() override;
-  bool write(const std::string& secret) override;
+  Result<std::string> read() override;
+  Result<bool> write(const std::string& secret) override;
   std::atomic<bool> available{true};
   std::atomic<int> writes{0};
   std::string secret;

@@ -105,6 +105,17 @@ bool Dispatcher::invoke_handler(InvokeMessage message) {
   return true;
 }
 
+bool Dispatcher::invoke_with_text(InvokeMessage message, std::string_view args_text) {
+  auto args = parse_json_text(args_text);
+  if (args) {
+    message.args = std::move(*args);
+    return invoke_handler(std::move(message));
+  }
+  if (!find(message.cmd)) return false;
+  message.answer(Answer::fail("unreadable args for command `" + message.cmd + "`: " + args.error()));
+  return true;
+}
+
 void Dispatcher::run_on_pool(const Command& command, InvokeMessage message) {
   const unsigned long id = next_task_id_++;
   auto shared = std::make_shared<InvokeMessage>(std::move(message));

@@ -84,6 +84,9 @@ class Dispatcher {
 
   // True when the name is a registered command: it has answered or will answer.
   bool invoke_handler(InvokeMessage message);
+  // As invoke_handler, with the page's argument text read into the message's args first; a
+  // text that cannot be read refuses the call with the reader's complaint, whatever the command.
+  bool invoke_with_text(InvokeMessage message, std::string_view args_text);
 
  private:
   struct Command {

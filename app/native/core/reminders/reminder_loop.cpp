@@ -1,6 +1,8 @@
 #include "reminders/reminder_loop.h"
 
+#include <iostream>
 #include <limits>
+#include <optional>
 
 #include "core.h"
 #include "util/sleep.h"
@@ -29,13 +31,15 @@ std::optional<std::int64_t> due_time(const Json& data) {
   return std::nullopt;
 }
 
-Result<bool> fire(Core& core, const Item& reminder) {
+void notify(Core& core, const Item& reminder) {
   const Json* text = member(reminder.data, "text");
   const std::string body = text && text->is_string() ? text->get<std::string>() : "Rappel";
   const std::string title = is_exactly_true(member(reminder.data, "timer")) ? "Minuteur terminé" : "Rappel Oskelt";
   // A notification that cannot be shown is skipped; the reminder is done all the same.
   if (core.fx.notifier) (void)core.fx.notifier->show(title, body);
+}
 
+Result<bool> mark_done(Core& core, const Item& reminder) {
   Json data = reminder.data;
   data["done"] = true;
   const std::string device = core.settings.lock()->device_name;
@@ -43,7 +47,6 @@ Result<bool> fire(Core& core, const Item& reminder) {
     auto db = core.db.lock();
     return put_item(*db, *core.fx.clock, "reminder", reminder.id, data, false, device);
   }();
-  // A failed write leaves the reminder not done: it fires again at the next pass.
   if (!stored) return Error{stored.error()};
   wake_sync(core);
   if (core.fx.events) core.fx.events->emit_event("items-changed", 1);
@@ -58,7 +61,7 @@ bool reminder_is_due(const Json& data, std::int64_t now) {
   return due && *due <= now;
 }
 
-Result<int> run_reminder_pass(Core& core) {
+Result<int> run_reminder_pass(Core& core, ReminderMemory& memory) {
   const std::int64_t now = core.fx.clock->now_ms();
   auto listed = [&] {
     auto db = core.db.lock();
@@ -66,17 +69,34 @@ Result<int> run_reminder_pass(Core& core) {
   }();
   if (!listed) return Error{kStoreUnreadable + listed.error()};
   int fired = 0;
+  std::optional<Error> failure;
   for (const auto& reminder : *listed) {
     if (!reminder_is_due(reminder.data, now)) continue;
-    if (auto done = fire(core, reminder); !done) return Error{kStoreUnreadable + done.error()};
-    ++fired;
+    const auto key = std::make_pair(reminder.id, reminder.updated_at);
+    const bool notified = memory.contains(key);
+    if (!notified) {
+      notify(core, reminder);
+      ++fired;
+    }
+    if (auto done = mark_done(core, reminder); !done) {
+      // A store that cannot be written would otherwise notify it again at every pass.
+      if (!notified) {
+        memory.insert(key);
+        std::cerr << "rappel " << reminder.id << " : marque « fait » non écrite : " << done.error() << std::endl;
+      }
+      if (!failure) failure = Error{kStoreUnreadable + done.error()};
+    } else {
+      memory.erase(key);
+    }
   }
+  if (failure) return *failure;
   return fired;
 }
 
 void reminder_loop(Core& core, const ReminderTimings& timings, std::stop_token stop) {
+  ReminderMemory memory;
   do {
-    (void)run_reminder_pass(core);  // a store that fails is read again at the next pass
+    (void)run_reminder_pass(core, memory);  // a store that fails is read again at the next pass
   } while (sleep_unless_stopped(stop, timings.period));
 }
 

@@ -199,7 +199,7 @@ Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& toke
   auto read = parse_settings_text(*text);
   Settings s = read ? std::move(*read) : default_settings();
   if (!s.token.empty())
-    tokens.save_token(s.token);
+    (void)tokens.save_token(s.token);  // kept in memory when it fails; the keeper holds the notice
   else
     s.token = tokens.read_saved_token();
   migrate_server_settings(*text, s);
@@ -211,7 +211,7 @@ Result<bool> write_settings_file(const std::filesystem::path& path, const Settin
   std::filesystem::create_directories(path.parent_path(), ignored);
   auto written = write_whole_file(path, settings_file_text(copy));
   // The token goes with the file: settings that were not stored keep the stored token too.
-  if (written) tokens.save_token(copy.token);
+  if (written) (void)tokens.save_token(copy.token);
   return written;
 }
 

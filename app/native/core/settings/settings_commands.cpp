@@ -83,6 +83,8 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   }
   if (old.extra_folders != next.extra_folders) reindex_once(core);
   wake_sync(*core);
+  // Everything else is stored; the user must know the token will not survive a restart.
+  if (auto notice = core->fx.tokens->unsaved_notice()) return Answer::fail(std::move(*notice));
   if (autostart_failure) return Answer::fail(std::move(*autostart_failure));
   return Answer::null();
 }

@@ -3,17 +3,35 @@
 namespace oskelt {
 
 std::string TokenKeeper::read_saved_token() {
+  auto read = store_.read();
   std::lock_guard lock(mutex_);
-  known_ = store_.read();
+  known_ = read ? std::optional<std::string>(*read) : std::nullopt;
   return known_.value_or("");
 }
 
-void TokenKeeper::save_token(const std::string& token) {
+Result<bool> TokenKeeper::save_token(const std::string& token) {
+  {
+    std::lock_guard lock(mutex_);
+    // The store's content is unknown (it did not answer the read): nothing is removed blindly.
+    if (known_ == token || (!known_ && token.empty())) {
+      notice_.reset();
+      return true;
+    }
+  }
+  auto written = store_.write(token);
   std::lock_guard lock(mutex_);
-  if (known_ == token) return;
-  // The store's content is unknown (it did not answer the read): nothing is removed blindly.
-  if (!known_ && token.empty()) return;
-  if (store_.write(token)) known_ = token;
+  if (written) {
+    known_ = token;
+    notice_.reset();
+    return true;
+  }
+  notice_ = std::string(kTokenKeptInMemory) + " (" + written.error() + ")";
+  return Error{*notice_};
+}
+
+std::optional<std::string> TokenKeeper::unsaved_notice() const {
+  std::lock_guard lock(mutex_);
+  return notice_;
 }
 
 }  // namespace oskelt

@@ -18,6 +18,14 @@ void count_into(Core& core, SyncStatus& status) {
   status.message = kStoreUnreadable + pending.error();
 }
 
+// The status as the page sees it: while the token is held in memory only, its text says so
+// instead of the round's, which stays recorded for when the token is stored.
+SyncStatus as_shown(Core& core, SyncStatus status) {
+  if (!core.fx.tokens) return status;
+  if (auto notice = core.fx.tokens->unsaved_notice()) status.message = std::move(*notice);
+  return status;
+}
+
 }  // namespace
 
 void set_sync_status(Core& core, const std::string& state, const std::string& message) {
@@ -26,13 +34,13 @@ void set_sync_status(Core& core, const std::string& state, const std::string& me
   status->message = message;
   count_into(core, *status);
   if (status->state == "ok") status->last_ok = core.fx.clock->now_ms();
-  if (core.fx.events) core.fx.events->emit_event("sync-status", sync_status_to_json(*status));
+  if (core.fx.events) core.fx.events->emit_event("sync-status", sync_status_to_json(as_shown(core, *status)));
 }
 
 SyncStatus current_sync_status(Core& core) {
   SyncStatus copy = core.last_sync_status.copy();
   count_into(core, copy);
-  return copy;
+  return as_shown(core, std::move(copy));
 }
 
 }  // namespace oskelt

@@ -31,7 +31,8 @@ inline nlohmann::ordered_json sync_status_to_json(const SyncStatus& s) {
 }
 
 // Records the round's outcome (last_ok only on "ok"), recounts the pending items and emits
-// "sync-status"; a count that fails records the store's failure instead. The caller holds
+// "sync-status"; a count that fails records the store's failure instead. While the token is
+// held in memory only, the emitted and answered texts are the token's notice. The caller holds
 // neither `db` nor `last_sync_status`.
 void set_sync_status(Core& core, const std::string& state, const std::string& message);
 

@@ -2,8 +2,15 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace oskelt {
 
@@ -11,42 +18,114 @@ namespace {
 
 const QString kService = QStringLiteral("app.oskelt.bar");
 const QString kKey = QStringLiteral("sync-token");
-constexpr int kTimeoutMs = 5000;
 
-// Runs the job to its end; false when it did not finish in time.
-bool finish(QKeychain::Job& job) {
-  job.setAutoDelete(false);
-  job.setKey(kKey);
-  QEventLoop loop;
+enum class Kind { read, write, remove };
+
+struct Outcome {
   bool done = false;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
+  QKeychain::Error error = QKeychain::NoError;
+  std::string message;
+  std::string text;
+};
+
+// One call's job. The finished handler and the waiting call may be on different threads.
+struct Call {
+  std::mutex mutex;
+  std::condition_variable answered;
+  Outcome outcome;
+  QPointer<QEventLoop> loop;  // the waiting local loop, application thread only
+};
+
+}  // namespace
+
+struct KeychainStore::Shared {
+  std::mutex mutex;
+  bool pending = false;  // a job has not answered yet
+};
+
+namespace {
+
+// Application thread: starts the job, which deletes itself once it has finished.
+void start_job(const std::shared_ptr<KeychainStore::Shared>& shared, const std::shared_ptr<Call>& call, Kind kind,
+               const QString& secret) {
+  QKeychain::Job* job = nullptr;
+  if (kind == Kind::read) {
+    job = new QKeychain::ReadPasswordJob(kService);
+  } else if (kind == Kind::remove) {
+    job = new QKeychain::DeletePasswordJob(kService);
+  } else {
+    auto* writer = new QKeychain::WritePasswordJob(kService);
+    writer->setTextData(secret);
+    job = writer;
+  }
+  job->setAutoDelete(true);
+  job->setKey(kKey);
+  QObject::connect(job, &QKeychain::Job::finished, job, [shared, call, kind](QKeychain::Job* done) {
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->pending = false;
+    }
+    {
+      std::lock_guard lock(call->mutex);
+      call->outcome.done = true;
+      call->outcome.error = done->error();
+      call->outcome.message = done->errorString().toStdString();
+      if (kind == Kind::read) call->outcome.text = static_cast<QKeychain::ReadPasswordJob*>(done)->textData().toStdString();
+    }
+    call->answered.notify_all();
+    if (call->loop) call->loop->quit();
   });
-  QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
-  job.start();
-  if (!done) loop.exec();
-  return done;
+  job->start();
+}
+
+// The job's outcome, or why there is none.
+Result<Outcome> run(const std::shared_ptr<KeychainStore::Shared>& shared, Kind kind, const std::string& secret) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return Error{"aucune application Qt"};
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->pending) return Error{"une demande précédente est toujours sans réponse"};
+    shared->pending = true;
+  }
+  auto call = std::make_shared<Call>();
+  const QString text = QString::fromStdString(secret);
+  if (QThread::currentThread() == app->thread()) {
+    QEventLoop loop;
+    call->loop = &loop;
+    start_job(shared, call, kind, text);
+    if (!call->outcome.done) {
+      QTimer::singleShot(kKeychainWaitMs, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  } else {
+    QMetaObject::invokeMethod(app, [shared, call, kind, text] { start_job(shared, call, kind, text); },
+                              Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    call->answered.wait_for(lock, std::chrono::milliseconds(kKeychainWaitMs), [&] { return call->outcome.done; });
+  }
+  std::lock_guard lock(call->mutex);
+  if (!call->outcome.done) return Error{"pas de réponse en " + std::to_string(kKeychainWaitMs / 1000) + " s"};
+  return call->outcome;
 }
 
 }  // namespace
 
-std::optional<std::string> KeychainStore::read() {
-  QKeychain::ReadPasswordJob job(kService);
-  if (!finish(job)) return std::nullopt;
-  if (job.error() == QKeychain::EntryNotFound) return std::string();
-  if (job.error() != QKeychain::NoError) return std::nullopt;
-  return job.textData().toStdString();
+KeychainStore::KeychainStore() : shared_(std::make_shared<Shared>()) {}
+
+Result<std::string> KeychainStore::read() {
+  auto outcome = run(shared_, Kind::read, {});
+  if (!outcome) return Error{outcome.error()};
+  if (outcome->error == QKeychain::EntryNotFound) return std::string();
+  if (outcome->error != QKeychain::NoError) return Error{outcome->message};
+  return std::move(outcome->text);
 }
 
-bool KeychainStore::write(const std::string& secret) {
-  if (secret.empty()) {
-    QKeychain::DeletePasswordJob job(kService);
-    return finish(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
-  }
-  QKeychain::WritePasswordJob job(kService);
-  job.setTextData(QString::fromStdString(secret));
-  return finish(job) && job.error() == QKeychain::NoError;
+Result<bool> KeychainStore::write(const std::string& secret) {
+  auto outcome = run(shared_, secret.empty() ? Kind::remove : Kind::write, secret);
+  if (!outcome) return Error{outcome.error()};
+  if (outcome->error == QKeychain::NoError || (secret.empty() && outcome->error == QKeychain::EntryNotFound))
+    return true;
+  return Error{outcome->message};
 }
 
 }  // namespace oskelt
