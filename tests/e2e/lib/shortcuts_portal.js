@@ -3,34 +3,19 @@
 // answers each request at once (bindings with `bindResponse`: 0 granted, 1 refused by the user),
 // and can press the bound shortcut.
 'use strict';
-const { spawn } = require('node:child_process');
 const dbus = require('dbus-next');
+const { privateBus } = require('./private_bus');
 
 const { Message, Variant } = dbus;
 const SERVICE = 'org.freedesktop.portal.Desktop';
 const PATH = '/org/freedesktop/portal/desktop';
 const SHORTCUTS = 'org.freedesktop.portal.GlobalShortcuts';
 
-// A session bus of its own: its address, and a function that ends it.
-async function privateBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const address = await new Promise((resolve, reject) => {
-    let out = '';
-    daemon.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.split('\n')[0].trim());
-    });
-    daemon.on('exit', (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
-  });
-  return { address, daemon };
-}
-
 class ShortcutsPortal {
   static async start({ offered = true } = {}) {
     const p = new ShortcutsPortal();
-    Object.assign(p, await privateBus());
+    p.privateBus = await privateBus();
+    p.address = p.privateBus.address;
     p.calls = [];
     p.bindResponse = 0;
     p.sessions = [];
@@ -91,8 +76,8 @@ class ShortcutsPortal {
 
   stop() {
     if (this.bus) this.bus.disconnect();
-    this.daemon.kill();
+    this.privateBus.stop();
   }
 }
 
-module.exports = { ShortcutsPortal, privateBus };
+module.exports = { ShortcutsPortal };
