@@ -3,6 +3,8 @@
 // failures, each leaving an earlier installation as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "oskelt_test/fakes.h"
@@ -111,6 +113,72 @@ TEST(ToolsArchive, EntriesLoseTheirTopFolderAndNeverClimbOut) {
   EXPECT_TRUE(is_safe_relative_path("a/../b"));
   EXPECT_FALSE(is_safe_relative_path("a/../../b"));
   EXPECT_FALSE(is_safe_relative_path(std::string_view("a\0b", 3)));
+}
+
+// Sets the process's umask for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+  ~Umask() { ::umask(saved_); }
+
+ private:
+  mode_t saved_;
+};
+
+TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
+  const std::string archive = test::make_archive({
+      {kTop + "/setid", "x", Type::file, 06777},
+      {kTop + "/plain", "x", Type::file, 0644},
+      {kTop + "/locked", "x", Type::file, 0400},
+      {kTop + "/pipe", "", Type::fifo, 0777},
+      {kTop + "/null", "", Type::device, 0666},
+  });
+  struct Case {
+    mode_t umask;
+    int setid, plain, locked;
+  };
+  const Case cases[] = {{0, 0755, 0644, 0600}, {022, 0755, 0644, 0600}, {077, 0700, 0600, 0600}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    {
+      Umask mask(c.umask);
+      auto unpacked = unpack_tools_archive(archive, dir.path());
+      ASSERT_TRUE(unpacked) << unpacked.error();
+    }
+    const auto perms = [&](const char* name) { return fs::status(dir.path() / name).permissions(); };
+    EXPECT_EQ(perms("setid"), fs::perms(c.setid)) << c.umask;
+    EXPECT_EQ(perms("plain"), fs::perms(c.plain)) << c.umask;
+    EXPECT_EQ(perms("locked"), fs::perms(c.locked)) << c.umask;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "pipe")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "null")));
+  }
+}
+
+TEST(ToolsArchive, TheUnpackedSizeIsCappedOverAllEntries) {
+  constexpr std::size_t kMax = 1 << 20;
+  struct Case {
+    std::vector<std::size_t> sizes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{kMax}, true},
+      {{kMax + 1}, false},
+      {{kMax / 2, kMax / 2, 1}, false},
+      {{16 * kMax}, false},  // a few kilobytes compressed
+  };
+  for (const auto& c : cases) {
+    std::vector<ArchiveEntry> entries;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i)
+      entries.push_back({kTop + "/f" + std::to_string(i), std::string(c.sizes[i], '\0')});
+    test::TempDir dir;
+    auto unpacked = unpack_tools_archive(test::make_archive(entries), dir.path(), kMax);
+    if (c.fits) {
+      EXPECT_TRUE(unpacked) << unpacked.error();
+    } else {
+      ASSERT_FALSE(unpacked) << c.sizes.size();
+      EXPECT_EQ(unpacked.error(), "Archive invalide : plus de 1 Mio une fois décompressée");
+    }
+  }
 }
 
 TEST(ToolsRelease, TheVariableReplacesListingAndDigestTogether) {

@@ -12,6 +12,7 @@
 #include "oskelt_test/sync_server.h"
 #include "settings/settings_commands.h"
 #include "oskelt_test/test_core.h"
+#include "sync/http_client.h"
 #include "sync/server_address.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_loop.h"
@@ -370,6 +371,26 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
   }
   EXPECT_EQ(status_of(d).last_ok, 0);
   EXPECT_TRUE(d.events.named("items-changed").empty());
+}
+
+TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
+  SyncServer server(kToken);
+  TestCore d;
+  d.use_server(server.url(), kToken);
+  d.put("note", "mine", 1);
+  for (SyncFault fault : {SyncFault::endless_body, SyncFault::gzip_bomb}) {
+    server.set_fault(fault);
+    round(d);
+    EXPECT_EQ(status_of(d).message, "Réponse illisible du serveur : la réponse dépasse 64 Mio");
+    EXPECT_EQ(d.pending(), 1);
+    EXPECT_EQ(d.stored_cursor(), 0);
+    EXPECT_GT(server.decoded_bytes(), HTTP_BODY_MAX);
+  }
+  // The bomb really was small on the wire: the cap counts decoded bytes.
+  EXPECT_LT(server.streamed_bytes() * 100, server.decoded_bytes());
+  server.set_fault(SyncFault::none);
+  round(d);
+  EXPECT_EQ(status_of(d).state, "ok");
 }
 
 TEST(SyncRound, TheBuiltInAddressNeverShowsInAMessage) {
