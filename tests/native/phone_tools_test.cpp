@@ -3,8 +3,6 @@
 // failures, each leaving an earlier installation as it was.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "oskelt_test/fakes.h"
@@ -115,16 +113,6 @@ TEST(ToolsArchive, EntriesLoseTheirTopFolderAndNeverClimbOut) {
   EXPECT_FALSE(is_safe_relative_path(std::string_view("a\0b", 3)));
 }
 
-// Sets the process's umask for one scope.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-  ~Umask() { ::umask(saved_); }
-
- private:
-  mode_t saved_;
-};
-
 TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
   const std::string archive = test::make_archive({
       {kTop + "/setid", "x", Type::file, 06777},
@@ -141,7 +129,7 @@ TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
   for (const auto& c : cases) {
     test::TempDir dir;
     {
-      Umask mask(c.umask);
+      test::Umask mask(c.umask);
       auto unpacked = unpack_tools_archive(archive, dir.path());
       ASSERT_TRUE(unpacked) << unpacked.error();
     }
