@@ -344,6 +344,7 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
       {SyncFault::trailing_data, "Réponse illisible du serveur : "},
       {SyncFault::fractional_cursor, "Réponse illisible du serveur : "},
       {SyncFault::cut_body, "Réponse illisible du serveur : "},
+      {SyncFault::redirect, "Réponse illisible du serveur : "},  // not followed: the token stays with this server
       {SyncFault::deep_nesting, "Réponse illisible du serveur : nesting deeper than 512 levels"},
   };
   SyncServer server(kToken);
@@ -391,6 +392,27 @@ TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
   server.set_fault(SyncFault::none);
   round(d);
   EXPECT_EQ(status_of(d).state, "ok");
+}
+
+TEST(SyncRound, ALongAddressIsCutBeforeTheReason) {
+  SyncServer server(kToken);
+  server.set_fault(SyncFault::server_error);
+  TestCore d;
+  d.put("note", "n", 1);
+  const std::string deep = "/" + std::string(120, 'a');
+  const std::string reason = ": HTTP status 500";  // ASCII: one byte a character
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"", "Serveur injoignable (" + server.url() + "/api/sync" + reason + ")"},
+      {deep, "Serveur injoignable (" + (server.url() + deep).substr(0, 80 - reason.size() - 1) + "…" + reason + ")"},
+  };
+  for (const auto& c : cases) {
+    d.use_server(server.url() + c.path, kToken);
+    round(d);
+    EXPECT_EQ(status_of(d).message, c.expected);
+  }
 }
 
 TEST(SyncRound, TheBuiltInAddressNeverShowsInAMessage) {
@@ -535,6 +557,8 @@ TEST(SyncCommands, TestServerAnswersInTheUsersWords) {
       {SyncFault::none, "custom", server.url(), "", std::nullopt, "Le serveur répond, mais le jeton est incorrect"},
       {SyncFault::not_found, "custom", server.url(), kToken, std::nullopt, "Le serveur a répondu avec l'erreur 404"},
       {SyncFault::server_error, "default", "x", kToken, std::nullopt, "Le serveur a répondu avec l'erreur 500"},
+      // The round does not follow it either: the test must not answer success.
+      {SyncFault::redirect, "default", "", kToken, std::nullopt, "Le serveur redirige vers serveur par défaut/moved/api/ping"},
   };
   for (const auto& c : cases) {
     server.set_fault(c.fault);

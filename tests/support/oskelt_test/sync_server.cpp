@@ -16,7 +16,8 @@ SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std:
       std::lock_guard lock(mutex_);
       ping_authorization_ = auth;
     }
-    if (fault_ == SyncFault::not_found) res.status = 404;
+    if (fault_ == SyncFault::redirect) res.set_redirect(url() + "/moved" + req.path);
+    else if (fault_ == SyncFault::not_found) res.status = 404;
     else if (fault_ == SyncFault::server_error) res.status = 500;
     else if (auth != "Bearer " + token_) res.status = 401;
     else res.set_content("pong", "text/plain");
@@ -27,7 +28,9 @@ SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std:
     bool cut = false;
     handle_sync(req.path, req.get_header_value("Authorization"), req.body, status, reply, cut);
     res.status = status;
-    if (fault_ == SyncFault::endless_body || fault_ == SyncFault::gzip_bomb) {
+    if (fault_ == SyncFault::redirect) {
+      res.set_redirect(url() + "/moved" + req.path);
+    } else if (fault_ == SyncFault::endless_body || fault_ == SyncFault::gzip_bomb) {
       stream_blanks(res, fault_ == SyncFault::gzip_bomb);
     } else if (cut) {
       // Half of the announced body, then the connection closes.
@@ -138,7 +141,7 @@ void SyncServer::handle_sync(const std::string& path, const std::string& auth, c
     case SyncFault::no_content: status = 204; return;
     case SyncFault::not_json: reply = "<html>maintenance</html>"; return;
     case SyncFault::fractional_cursor: reply = R"({"cursor":1.5,"items":[]})"; return;
-    case SyncFault::endless_body: case SyncFault::gzip_bomb: return;
+    case SyncFault::endless_body: case SyncFault::gzip_bomb: case SyncFault::redirect: return;
     case SyncFault::deep_nesting: reply = std::string(16'000, '[') + std::string(16'000, ']'); return;
     case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return; break;
     default: break;

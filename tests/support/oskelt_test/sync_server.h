@@ -39,6 +39,7 @@ enum class SyncFault {
   deep_nesting,       // 200 with 16,000 nested arrays, 32 KB that a naive reader turns into gigabytes
   endless_body,       // 200 without a length, blanks streamed until the client hangs up
   gzip_bomb,          // 200, a gzip body of blanks a thousand times smaller than what it decodes to
+  redirect,           // 302 to the same path under "/moved" (ping and sync alike)
 };
 
 class SyncServer {

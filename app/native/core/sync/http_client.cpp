@@ -138,6 +138,8 @@ HttpResponse http_exchange(const HttpRequest& request) {
     response.failure = describe(code, detail);
   }
   response.cut_short = code == CURLE_PARTIAL_FILE;
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) response.redirect = redirect;
   return response;
 }
 

@@ -44,6 +44,7 @@ struct HttpResponse {
   // came while the body was being read (a body past HTTP_BODY_MAX among them).
   std::optional<std::string> failure;
   bool cut_short = false;  // the failure: the connection closed before the announced body length
+  std::optional<std::string> redirect;  // where a redirection that was not followed points
 };
 
 HttpResponse http_exchange(const HttpRequest& request);
