@@ -157,6 +157,17 @@ TEST(SyncWire, CursorTextParsesSignedDecimalOnly) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_cursor_text(text), expected) << text;
 }
 
+TEST(HttpClient, AnExceptionFromTheBodyReaderComesOutOfTheExchange) {
+  SyncServer server(kToken);
+  HttpRequest request;
+  request.url = server.url() + "/api/ping";
+  request.headers = {std::string("Authorization: Bearer ") + kToken};
+  request.on_body = [](std::string_view, const HttpResponse&) -> bool { throw std::length_error("trop long"); };
+  EXPECT_THROW(http_exchange(request), std::length_error);
+  request.on_body = nullptr;
+  EXPECT_EQ(http_exchange(request).body, "pong");  // the client is still sound
+}
+
 TEST(SyncRound, TwoDevicesConvergeThroughTheServer) {
   SyncServer server(kToken);
   TestCore a, b;
