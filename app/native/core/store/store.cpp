@@ -48,12 +48,12 @@ std::int64_t stamp_after(std::int64_t stamp) {
 // they are the user's alone. SQLite gives a new journal file the database file's mode, so the
 // database is made private before it is opened, and is created private when missing.
 void make_database_private(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    (void)::fchmod(fd, 0600);
+    (void)::fchmod(fd, 0600);  // whatever the umask
     ::close(fd);
   }
-  for (const char* suffix : {"-wal", "-shm"}) (void)make_private_file(path + suffix);
+  for (const char* suffix : {"", "-wal", "-shm"}) (void)make_private_file(path + suffix);
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ Error failed(const std::filesystem::path& temp, int fd) {
   return Error{why};
 }
 
+// Takes group's and others' bits away and leaves the owner's as they are (a folder the user
+// made read-only stays so).
+Result<bool> keep_owner_bits(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Result<bool>(true) : Result<bool>(Error{std::strerror(errno)});
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 0700) != 0) return Error{std::strerror(errno)};
+  return true;
+}
+
 }  // namespace
 
 Result<bool> write_whole_file(const std::filesystem::path& link, std::string_view content, FileAccess access) {
@@ -82,15 +91,13 @@ Result<bool> write_whole_file(const std::filesystem::path& link, std::string_vie
 
 Result<bool> make_private_folder(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const bool created = std::filesystem::create_directories(folder, ec);
   if (ec) return Error{ec.message()};
+  if (!created) return keep_owner_bits(folder);
   if (::chmod(folder.c_str(), 0700) != 0) return Error{std::strerror(errno)};
   return true;
 }
 
-Result<bool> make_private_file(const std::filesystem::path& path) {
-  if (::chmod(path.c_str(), 0600) != 0 && errno != ENOENT) return Error{std::strerror(errno)};
-  return true;
-}
+Result<bool> make_private_file(const std::filesystem::path& path) { return keep_owner_bits(path); }
 
 }  // namespace oskelt

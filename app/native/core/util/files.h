@@ -22,10 +22,10 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content,
                               FileAccess access = FileAccess::shared);
 
-// Creates the folder and its missing parents; the folder itself (new or not) is then open to
-// its owner alone. The error text is the system's.
+// Creates the folder and its missing parents; the folder itself is then its owner's alone: a
+// new one 0700, an existing one without group and other bits. The error text is the system's.
 Result<bool> make_private_folder(const std::filesystem::path& folder);
-// An existing file becomes readable and writable by its owner alone; a missing one is no failure.
+// An existing file loses its group and other bits; a missing one is no failure.
 Result<bool> make_private_file(const std::filesystem::path& path);
 
 }  // namespace oskelt
