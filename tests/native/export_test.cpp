@@ -46,9 +46,33 @@ TEST(ExportName, TitlesBecomeSafeFileNames) {
       {"tab\there\nligne", "tab_here_ligne.txt"},
       {"\u0085x\u009f\u007f", "_x__.txt"},
       {"\u00a0 Été \u2003", "Été.txt"},
-      {"../../etc/passwd", ".._.._etc_passwd.txt"},
+      {"../../etc/passwd", "_.._etc_passwd.txt"},
+      {".bashrc", "bashrc.txt"},  // never a hidden file
+      {" . .profil", "profil.txt"},
   };
   for (const auto& [title, expected] : cases) EXPECT_EQ(export_file_name(title), expected) << title;
+}
+
+TEST(ExportName, LongTitlesAreCutBetweenCharactersToFitTheLimit) {
+  const std::string e = "é";  // two bytes
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += e;
+  struct Case {
+    std::string title;
+    std::string expected;  // without ".txt"
+  };
+  const Case cases[] = {
+      {std::string(251, 'x'), std::string(251, 'x')},
+      {std::string(252, 'x'), std::string(251, 'x')},
+      {"a" + accents, "a" + accents.substr(0, 250)},  // 125 accents fill 250 bytes after "a"
+      {accents, accents.substr(0, 250)},              // the half character at the cut goes
+      {std::string(249, 'x') + " ." + "yyyy", std::string(249, 'x')},  // no blank or dot left at the cut
+  };
+  for (const auto& c : cases) {
+    const std::string name = export_file_name(c.title);
+    EXPECT_EQ(name, c.expected + ".txt") << c.title.size();
+    EXPECT_LE(name.size(), EXPORT_NAME_MAX_BYTES);
+  }
 }
 
 TEST(ExportContent, OnlyLineFeedsBecomeCrLf) {
@@ -70,14 +94,18 @@ TEST(ExportNote, WritesAndReplacesTheFileInDocumentsOskelt) {
   EXPECT_EQ(read_whole_file(*first), "œufs");
 }
 
-TEST(ExportNote, ATitleAsLongAsAFileNameCanBeIsWritten) {
+TEST(ExportNote, TitlesPastTheNameLimitAreWrittenUnderAShorterName) {
   test::TempDir dir;
   test::FixedUserDirs dirs(dir / "Documents");
-  const std::string title(251, 'x');  // with ".txt", the 255 bytes a name may have
-  auto written = export_note(dirs, title, "c");
-  ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(read_whole_file(*written), "c");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Documents" / "Oskelt"), std::filesystem::directory_iterator()), 1);
+  std::string accents;
+  for (int i = 0; i < 126; ++i) accents += "\u00e9";
+  for (const std::string& title : {std::string(251, 'x'), std::string(252, 'x'), accents}) {
+    auto written = export_note(dirs, title, "c");
+    ASSERT_TRUE(written) << title.size() << " " << written.error();
+    EXPECT_EQ(read_whole_file(*written), "c");
+  }
+  // 252 x's were cut to the 251 of the first title: the same file, replaced.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Documents" / "Oskelt"), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {
@@ -93,10 +121,6 @@ TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {
   ASSERT_FALSE(not_a_folder);
   EXPECT_FALSE(not_a_folder.error().empty());
 
-  test::FixedUserDirs fine(dir / "ok");
-  auto too_long = export_note(fine, std::string(252, 'x'), "c");
-  ASSERT_FALSE(too_long);
-  EXPECT_EQ(too_long.error(), "File name too long");
 }
 
 TEST(ExportNote, TheCommandAnswersThePath) {

@@ -114,6 +114,62 @@ TEST(ToolsArchive, EntriesLoseTheirTopFolderAndNeverClimbOut) {
   EXPECT_FALSE(is_safe_relative_path(std::string_view("a\0b", 3)));
 }
 
+TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
+  const std::string archive = test::make_archive({
+      {kTop + "/setid", "x", Type::file, 06777},
+      {kTop + "/plain", "x", Type::file, 0644},
+      {kTop + "/locked", "x", Type::file, 0400},
+      {kTop + "/pipe", "", Type::fifo, 0777},
+      {kTop + "/null", "", Type::device, 0666},
+  });
+  struct Case {
+    mode_t umask;
+    int setid, plain, locked;
+  };
+  const Case cases[] = {{0, 0755, 0644, 0600}, {022, 0755, 0644, 0600}, {077, 0700, 0600, 0600}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    {
+      test::Umask mask(c.umask);
+      auto unpacked = unpack_tools_archive(archive, dir.path());
+      ASSERT_TRUE(unpacked) << unpacked.error();
+    }
+    const auto perms = [&](const char* name) { return fs::status(dir.path() / name).permissions(); };
+    EXPECT_EQ(perms("setid"), fs::perms(c.setid)) << c.umask;
+    EXPECT_EQ(perms("plain"), fs::perms(c.plain)) << c.umask;
+    EXPECT_EQ(perms("locked"), fs::perms(c.locked)) << c.umask;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "pipe")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "null")));
+  }
+}
+
+TEST(ToolsArchive, TheUnpackedSizeIsCappedOverAllEntries) {
+  constexpr std::size_t kMax = 1 << 20;
+  struct Case {
+    std::vector<std::size_t> sizes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{kMax}, true},
+      {{kMax + 1}, false},
+      {{kMax / 2, kMax / 2, 1}, false},
+      {{16 * kMax}, false},  // a few kilobytes compressed
+  };
+  for (const auto& c : cases) {
+    std::vector<ArchiveEntry> entries;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i)
+      entries.push_back({kTop + "/f" + std::to_string(i), std::string(c.sizes[i], '\0')});
+    test::TempDir dir;
+    auto unpacked = unpack_tools_archive(test::make_archive(entries), dir.path(), kMax);
+    if (c.fits) {
+      EXPECT_TRUE(unpacked) << unpacked.error();
+    } else {
+      ASSERT_FALSE(unpacked) << c.sizes.size();
+      EXPECT_EQ(unpacked.error(), "Archive invalide : plus de 1 Mio une fois décompressée");
+    }
+  }
+}
+
 TEST(ToolsRelease, TheVariableReplacesListingAndDigestTogether) {
   EXPECT_EQ(default_tools_release().listing_url, "https://api.github.com/repos/Genymobile/scrcpy/releases/tags/v4.1");
   EXPECT_EQ(default_tools_release().sha256, "ad56ae8bfeedf41e824945c11dbf55fcb092b3e615b9b486f48a50e30d389635");

@@ -5,6 +5,7 @@
 #include "core.h"
 #include "oskelt_test/fakes.h"
 #include "setup.h"
+#include "store/item_commands.h"
 #include "util/files.h"
 
 using namespace oskelt;
@@ -219,4 +220,59 @@ TEST(DefaultSettings, DeviceNameFromTheEnvironment) {
   EXPECT_FALSE(default_settings().device_name.empty());  // the host name
   setenv("COMPUTERNAME", "bureau", 1);
   EXPECT_EQ(default_settings().device_name, "bureau");
+}
+
+TEST(PrivateFiles, StartLeavesTheFoldersAndFilesToTheUserAlone) {
+  namespace fs = std::filesystem;
+  for (bool earlier : {false, true}) {
+    TempDir dir;
+    const fs::path config = dir / "config", data = dir / "data", db = data / "oskelt-local.db";
+    test::Umask open_to_all(0);
+    if (earlier) {
+      // What earlier versions left: folders 0755, files 0644 (stale journal files included).
+      fs::create_directories(config);
+      fs::create_directories(data);
+      test::write_text(config / "settings.json", "{}");
+      for (const auto& f : {db, fs::path(db.string() + "-wal"), fs::path(db.string() + "-shm")}) test::write_text(f, "");
+      for (const auto& p : {config, data}) fs::permissions(p, fs::perms(0755));
+      for (const auto& f : fs::directory_iterator(data)) fs::permissions(f.path(), fs::perms(0644));
+      fs::permissions(config / "settings.json", fs::perms(0644));
+    }
+    MemoryCredentials credentials;
+    TokenKeeper tokens(credentials);
+    test::RecordingEvents events;
+    test::FakeClock clock;
+    test::FailingRandom random;
+    auto setup = build_core(config, data, Facilities{&events, &clock, &random, &tokens});
+    ASSERT_TRUE(setup.ok()) << setup.error();
+    ASSERT_TRUE(save_item(*setup->core, "note", "n", "secret", false));
+    EXPECT_EQ(test::mode_of(config), 0700) << earlier;
+    EXPECT_EQ(test::mode_of(data), 0700) << earlier;
+    EXPECT_EQ(test::mode_of(config / "settings.json"), 0600) << earlier;
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(test::mode_of(db.string() + suffix), 0600) << suffix << earlier;
+  }
+}
+
+TEST(PrivateFiles, ALinkedSettingsFileIsWrittenThroughToItsTarget) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directories(dir / "dotfiles");
+  fs::create_directories(dir / "config");
+  test::write_text(dir / "dotfiles/oskelt.json", "{}");
+  // A relative link to a second, absolute one: the chain is followed to its end.
+  fs::create_symlink(dir / "dotfiles/oskelt.json", dir / "dotfiles/current.json");
+  fs::create_symlink("../dotfiles/current.json", dir / "config/settings.json");
+  MemoryCredentials credentials;
+  TokenKeeper tokens(credentials);
+  Settings s = default_settings();
+  s.hotkey = "Ctrl+J";
+  ASSERT_TRUE(write_settings_file(dir / "config/settings.json", s, tokens).ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "config/settings.json"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dotfiles/current.json"));
+  EXPECT_EQ(read_whole_file(dir / "dotfiles/oskelt.json"), settings_file_text(s));
+  EXPECT_EQ(test::mode_of(dir / "dotfiles/oskelt.json"), 0600);
+  EXPECT_EQ(load_settings_file(dir / "config/settings.json", tokens).hotkey, "Ctrl+J");
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(dir / "dotfiles")) left.push_back(e.path().filename());
+  EXPECT_EQ(left.size(), 2u);  // no temporary file stays behind
 }

@@ -12,6 +12,7 @@
 #include "oskelt_test/sync_server.h"
 #include "settings/settings_commands.h"
 #include "oskelt_test/test_core.h"
+#include "sync/http_client.h"
 #include "sync/server_address.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_loop.h"
@@ -154,6 +155,17 @@ TEST(SyncWire, CursorTextParsesSignedDecimalOnly) {
       {"-", std::nullopt}, {"1.0", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_cursor_text(text), expected) << text;
+}
+
+TEST(HttpClient, AnExceptionFromTheBodyReaderComesOutOfTheExchange) {
+  SyncServer server(kToken);
+  HttpRequest request;
+  request.url = server.url() + "/api/ping";
+  request.headers = {std::string("Authorization: Bearer ") + kToken};
+  request.on_body = [](std::string_view, const HttpResponse&) -> bool { throw std::length_error("trop long"); };
+  EXPECT_THROW(http_exchange(request), std::length_error);
+  request.on_body = nullptr;
+  EXPECT_EQ(http_exchange(request).body, "pong");  // the client is still sound
 }
 
 TEST(SyncRound, TwoDevicesConvergeThroughTheServer) {
@@ -343,6 +355,7 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
       {SyncFault::trailing_data, "Réponse illisible du serveur : "},
       {SyncFault::fractional_cursor, "Réponse illisible du serveur : "},
       {SyncFault::cut_body, "Réponse illisible du serveur : "},
+      {SyncFault::redirect, "Réponse illisible du serveur : "},  // not followed: the token stays with this server
       {SyncFault::deep_nesting, "Réponse illisible du serveur : nesting deeper than 512 levels"},
   };
   SyncServer server(kToken);
@@ -370,6 +383,47 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
   }
   EXPECT_EQ(status_of(d).last_ok, 0);
   EXPECT_TRUE(d.events.named("items-changed").empty());
+}
+
+TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
+  SyncServer server(kToken);
+  TestCore d;
+  d.use_server(server.url(), kToken);
+  d.put("note", "mine", 1);
+  for (SyncFault fault : {SyncFault::endless_body, SyncFault::gzip_bomb}) {
+    server.set_fault(fault);
+    round(d);
+    EXPECT_EQ(status_of(d).message, "Réponse illisible du serveur : la réponse dépasse 64 Mio");
+    EXPECT_EQ(d.pending(), 1);
+    EXPECT_EQ(d.stored_cursor(), 0);
+    EXPECT_GT(server.decoded_bytes(), HTTP_BODY_MAX);
+  }
+  // The bomb really was small on the wire: the cap counts decoded bytes.
+  EXPECT_LT(server.streamed_bytes() * 100, server.decoded_bytes());
+  server.set_fault(SyncFault::none);
+  round(d);
+  EXPECT_EQ(status_of(d).state, "ok");
+}
+
+TEST(SyncRound, ALongAddressIsCutBeforeTheReason) {
+  SyncServer server(kToken);
+  server.set_fault(SyncFault::server_error);
+  TestCore d;
+  d.put("note", "n", 1);
+  const std::string deep = "/" + std::string(120, 'a');
+  const std::string reason = ": HTTP status 500";  // ASCII: one byte a character
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"", "Serveur injoignable (" + server.url() + "/api/sync" + reason + ")"},
+      {deep, "Serveur injoignable (" + (server.url() + deep).substr(0, 80 - reason.size() - 1) + "…" + reason + ")"},
+  };
+  for (const auto& c : cases) {
+    d.use_server(server.url() + c.path, kToken);
+    round(d);
+    EXPECT_EQ(status_of(d).message, c.expected);
+  }
 }
 
 TEST(SyncRound, TheBuiltInAddressNeverShowsInAMessage) {
@@ -514,6 +568,8 @@ TEST(SyncCommands, TestServerAnswersInTheUsersWords) {
       {SyncFault::none, "custom", server.url(), "", std::nullopt, "Le serveur répond, mais le jeton est incorrect"},
       {SyncFault::not_found, "custom", server.url(), kToken, std::nullopt, "Le serveur a répondu avec l'erreur 404"},
       {SyncFault::server_error, "default", "x", kToken, std::nullopt, "Le serveur a répondu avec l'erreur 500"},
+      // The round does not follow it either: the test must not answer success.
+      {SyncFault::redirect, "default", "", kToken, std::nullopt, "Le serveur redirige vers serveur par défaut/moved/api/ping"},
   };
   for (const auto& c : cases) {
     server.set_fault(c.fault);

@@ -159,6 +159,11 @@ void ThreadPool::run(std::function<void()> task) {
   ready_.notify_one();
 }
 
+int mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
 void write_text(const std::filesystem::path& path, std::string_view text) {
   if (!write_whole_file(path, text)) throw std::runtime_error("cannot write " + path.string());
 }

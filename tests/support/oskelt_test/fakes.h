@@ -1,6 +1,8 @@
 #pragma once
 // Test doubles of the platform facilities: they record what they were asked.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -224,6 +226,20 @@ class RecordingKeys final : public KeySender {
 
 // Writes a file whole, failing the test when it cannot.
 void write_text(const std::filesystem::path& path, std::string_view text);
+
+// The process's umask for one scope; tests that set it run with no other thread creating files.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+  ~Umask() { ::umask(saved_); }
+  Umask(const Umask&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+// The permission bits of what the path names (a link is followed).
+int mode_of(const std::filesystem::path& path);
 
 // A folder removed with everything in it at the end of the test.
 class TempDir {

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/sysmacros.h>
 
 #include <memory>
 #include <sstream>
@@ -59,6 +60,11 @@ std::string make_archive(const std::vector<ArchiveEntry>& entries, ArchiveFormat
       case ArchiveEntry::Type::hardlink:
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_hardlink(entry.get(), e.content.c_str());
+        break;
+      case ArchiveEntry::Type::fifo: archive_entry_set_filetype(entry.get(), AE_IFIFO); break;
+      case ArchiveEntry::Type::device:
+        archive_entry_set_filetype(entry.get(), AE_IFCHR);
+        archive_entry_set_rdev(entry.get(), makedev(1, 3));
         break;
     }
     check(a.get(), archive_write_header(a.get(), entry.get()));

@@ -14,7 +14,7 @@
 namespace oskelt::test {
 
 struct ArchiveEntry {
-  enum class Type { file, folder, symlink, hardlink };
+  enum class Type { file, folder, symlink, hardlink, fifo, device };
   std::string name;
   std::string content;  // a file's bytes; a link's target
   Type type = Type::file;

@@ -1,6 +1,7 @@
 #include "oskelt_test/sync_server.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <stdexcept>
 
@@ -15,7 +16,8 @@ SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std:
       std::lock_guard lock(mutex_);
       ping_authorization_ = auth;
     }
-    if (fault_ == SyncFault::not_found) res.status = 404;
+    if (fault_ == SyncFault::redirect) res.set_redirect(url() + "/moved" + req.path);
+    else if (fault_ == SyncFault::not_found) res.status = 404;
     else if (fault_ == SyncFault::server_error) res.status = 500;
     else if (auth != "Bearer " + token_) res.status = 401;
     else res.set_content("pong", "text/plain");
@@ -26,7 +28,11 @@ SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std:
     bool cut = false;
     handle_sync(req.path, req.get_header_value("Authorization"), req.body, status, reply, cut);
     res.status = status;
-    if (cut) {
+    if (fault_ == SyncFault::redirect) {
+      res.set_redirect(url() + "/moved" + req.path);
+    } else if (fault_ == SyncFault::endless_body || fault_ == SyncFault::gzip_bomb) {
+      stream_blanks(res, fault_ == SyncFault::gzip_bomb);
+    } else if (cut) {
       // Half of the announced body, then the connection closes.
       const std::size_t announced = reply.size() * 2;
       res.set_content_provider(announced, "application/json",
@@ -60,6 +66,42 @@ std::string SyncServer::url() const { return "http://127.0.0.1:" + std::to_strin
 void SyncServer::on_sync(std::function<void()> hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);
+}
+
+void SyncServer::stream_blanks(httplib::Response& res, bool gzip) {
+  streamed_bytes_ = decoded_bytes_ = 0;
+  // No content type that the HTTP library would compress on its own: the bytes go as written.
+  if (gzip) res.set_header("Content-Encoding", "gzip");
+  auto deflater = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* z) {
+    deflateEnd(z);
+    delete z;
+  });
+  if (gzip && deflateInit2(deflater.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("sync test server: cannot start zlib");
+  res.set_chunked_content_provider("application/octet-stream", [this, gzip, deflater](std::size_t, httplib::DataSink& sink) {
+    static const std::string blanks(1 << 20, ' ');
+    std::string out;
+    if (gzip) {
+      std::string packed(64 << 10, '\0');
+      deflater->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blanks.data()));
+      deflater->avail_in = static_cast<uInt>(blanks.size());
+      while (deflater->avail_in > 0) {
+        deflater->next_out = reinterpret_cast<Bytef*>(packed.data());
+        deflater->avail_out = static_cast<uInt>(packed.size());
+        deflate(deflater.get(), Z_NO_FLUSH);
+        out.append(packed.data(), packed.size() - deflater->avail_out);
+      }
+    } else {
+      out = blanks;
+    }
+    decoded_bytes_ += blanks.size();
+    streamed_bytes_ += out.size();
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+    }
+    return out.empty() || sink.write(out.data(), out.size());
+  });
 }
 
 bool SyncServer::wait_or_stop(int ms) {
@@ -99,6 +141,7 @@ void SyncServer::handle_sync(const std::string& path, const std::string& auth, c
     case SyncFault::no_content: status = 204; return;
     case SyncFault::not_json: reply = "<html>maintenance</html>"; return;
     case SyncFault::fractional_cursor: reply = R"({"cursor":1.5,"items":[]})"; return;
+    case SyncFault::endless_body: case SyncFault::gzip_bomb: case SyncFault::redirect: return;
     case SyncFault::deep_nesting: reply = std::string(16'000, '[') + std::string(16'000, ']'); return;
     case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return; break;
     default: break;

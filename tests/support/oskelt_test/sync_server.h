@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace oskelt::test {
@@ -35,6 +37,9 @@ enum class SyncFault {
   slow,               // answers only after slow_ms
   cut_body,           // announces a body and closes the connection halfway through it
   deep_nesting,       // 200 with 16,000 nested arrays, 32 KB that a naive reader turns into gigabytes
+  endless_body,       // 200 without a length, blanks streamed until the client hangs up
+  gzip_bomb,          // 200, a gzip body of blanks a thousand times smaller than what it decodes to
+  redirect,           // 302 to the same path under "/moved" (ping and sync alike)
 };
 
 class SyncServer {
@@ -51,6 +56,9 @@ class SyncServer {
   void on_sync(std::function<void()> hook);
 
   int sync_requests() const { return sync_requests_; }
+  // Bytes an endless_body or gzip_bomb reply put on the wire, and what they decode to.
+  std::uint64_t streamed_bytes() const { return streamed_bytes_; }
+  std::uint64_t decoded_bytes() const { return decoded_bytes_; }
   // The raw bodies, authorization headers and paths of the sync requests, oldest first.
   std::vector<std::string> bodies() const;
   std::vector<std::string> authorizations() const;
@@ -71,6 +79,7 @@ class SyncServer {
   void handle_sync(const std::string& path, const std::string& auth, const std::string& body, int& status,
                    std::string& reply, bool& cut);
   bool accept(const nlohmann::json& item);  // with mutex_ held
+  void stream_blanks(httplib::Response& res, bool gzip);
   bool wait_or_stop(int ms);
 
   std::string token_;
@@ -80,6 +89,7 @@ class SyncServer {
   std::atomic<SyncFault> fault_{SyncFault::none};
   std::atomic<int> slow_ms_{3000};
   std::atomic<int> sync_requests_{0};
+  std::atomic<std::uint64_t> streamed_bytes_{0}, decoded_bytes_{0};
 
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;

@@ -17,6 +17,20 @@ bool only_dots_and_blanks(std::u32string_view name) {
   return true;
 }
 
+// Blanks at the end go first, then dots: "fin ." keeps its blank.
+void trim_end(std::string& name) {
+  name = trim_unicode_space(name);
+  while (!name.empty() && name.back() == '.') name.pop_back();
+}
+
+// The longest start of the name, cut between two characters, that fits in `bytes`.
+std::string cut_to_bytes(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
 }  // namespace
 
 std::string export_file_name(std::string_view title) {
@@ -25,9 +39,21 @@ std::string export_file_name(std::string_view title) {
     if (is_control(c) || EXPORT_FORBIDDEN_CHARS.find(c) != std::u32string_view::npos) c = U'_';
   // A title of dots and blanks alone gives "Note", also when they alternate (". .").
   if (only_dots_and_blanks(name)) return "Note.txt";
-  std::string trimmed = trim_unicode_space(u32_to_utf8(name));
-  while (!trimmed.empty() && trimmed.back() == '.') trimmed.pop_back();
-  return trimmed + ".txt";
+  // No leading dot: the file would be hidden.
+  std::size_t first = 0;
+  while (name[first] == U'.' || is_unicode_space(name[first])) ++first;
+  std::string safe = u32_to_utf8(std::u32string_view(name).substr(first));
+  trim_end(safe);
+  constexpr std::string_view kExtension = ".txt";
+  if (safe.size() > EXPORT_NAME_MAX_BYTES - kExtension.size()) {
+    safe = cut_to_bytes(safe, EXPORT_NAME_MAX_BYTES - kExtension.size());
+    // Whatever blanks and dots the cut left at the end go, in any order.
+    for (std::size_t before = 0; before != safe.size();) {
+      before = safe.size();
+      trim_end(safe);
+    }
+  }
+  return safe + std::string(kExtension);
 }
 
 std::string to_crlf(std::string_view content) {

@@ -2,7 +2,8 @@
 // Writes a note, as the page has put it together, to Documents/Oskelt/<safe title>.txt: UTF-8,
 // LF turned into CR LF, the whole file replaced. The title cannot reach outside that folder:
 // separators, control characters and the other forbidden characters become "_", and a name of
-// dots alone becomes "Note". Takes no lock of Core.
+// dots alone becomes "Note". Leading dots go (no hidden file), and a long title is cut between
+// two characters so that the name fits the file system's limit. Takes no lock of Core.
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 namespace oskelt {
 
 inline constexpr std::u32string_view EXPORT_FORBIDDEN_CHARS = U"<>:\"/\\|?*";
+// The longest file name, in bytes, that Linux file systems take.
+inline constexpr std::size_t EXPORT_NAME_MAX_BYTES = 255;
 
 // The file name for a title, ".txt" included.
 std::string export_file_name(std::string_view title);

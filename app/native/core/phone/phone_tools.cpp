@@ -7,6 +7,7 @@
 #include "sync/http_client.h"
 #include "util/json.h"
 #include "util/sha256.h"
+#include "util/text.h"
 
 namespace oskelt {
 
@@ -46,11 +47,6 @@ Fetched fetch(const std::string& url, std::chrono::milliseconds limit, std::size
   fetched.response = http_exchange(request);
   if (over) fetched.response.failure = too_big;
   return fetched;
-}
-
-std::string size_text(std::size_t bytes) {
-  constexpr std::size_t kMio = std::size_t{1} << 20;
-  return bytes % kMio == 0 ? std::to_string(bytes / kMio) + " Mio" : std::to_string(bytes) + " octets";
 }
 
 std::string client_text(const HttpResponse& response) { return response.failure.value_or(""); }

@@ -207,9 +207,9 @@ Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& toke
 }
 
 Result<bool> write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
-  auto written = write_whole_file(path, settings_file_text(copy));
+  // The folder and the file are the user's alone; a failure shows in the write that follows.
+  (void)make_private_folder(path.parent_path());
+  auto written = write_whole_file(path, settings_file_text(copy), FileAccess::private_to_user);
   // The token goes with the file: settings that were not stored keep the stored token too.
   if (written) (void)tokens.save_token(copy.token);
   return written;

@@ -1,7 +1,13 @@
 #include "store/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
+
+#include "util/files.h"
 
 namespace oskelt {
 
@@ -36,6 +42,18 @@ std::optional<std::string> text_column(sqlite3_stmt* row, int column) {
 // One more than a stamp, held at the top of the range: a stamp never wraps into the past.
 std::int64_t stamp_after(std::int64_t stamp) {
   return stamp == std::numeric_limits<std::int64_t>::max() ? stamp : stamp + 1;
+}
+
+// The database and the journal files SQLite keeps beside it hold the user's notes and messages:
+// they are the user's alone. SQLite gives a new journal file the database file's mode, so the
+// database is made private before it is opened, and is created private when missing.
+void make_database_private(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    (void)::fchmod(fd, 0600);  // whatever the umask
+    ::close(fd);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) (void)make_private_file(path + suffix);
 }
 
 }  // namespace
@@ -74,10 +92,10 @@ bool Statement::bind(int index, std::int64_t value) {
 }
 
 Result<Store> open_store(const std::filesystem::path& data_dir) {
-  std::error_code ignored;
-  std::filesystem::create_directories(data_dir, ignored);
+  (void)make_private_folder(data_dir);  // a failure shows when the database is opened
   sqlite3* raw = nullptr;
   const auto path = (data_dir / kDatabaseName).string();
+  make_database_private(path);
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Store store(raw);
   if (rc != SQLITE_OK) return Error{store.error()};

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+
+#include "util/text.h"
 
 namespace oskelt {
 
@@ -15,17 +19,35 @@ struct Transfer {
   const HttpRequest* request;
   HttpResponse* response;
   CURL* curl;
+  std::optional<std::string> refused;  // why the body was refused, in the user's words
+  std::exception_ptr thrown;            // from the caller's on_body; no exception crosses libcurl
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view chunk(data, size * count);
   if (!transfer->request->read_body) return 0;  // ends the exchange; the status is already known
   if (transfer->request->on_body) {
     curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &transfer->response->status);
-    return transfer->request->on_body({data, size * count}, *transfer->response) ? size * count : 0;
+    try {
+      return transfer->request->on_body(chunk, *transfer->response) ? chunk.size() : 0;
+    } catch (...) {
+      transfer->thrown = std::current_exception();
+      return 0;
+    }
   }
-  transfer->response->body.append(data, size * count);
-  return size * count;
+  std::string& body = transfer->response->body;
+  if (chunk.size() > HTTP_BODY_MAX - body.size()) {
+    transfer->refused = "la réponse dépasse " + size_text(HTTP_BODY_MAX);
+    return 0;
+  }
+  try {
+    body.append(chunk);
+  } catch (const std::bad_alloc&) {
+    transfer->refused = "mémoire insuffisante pour la réponse";
+    return 0;
+  }
+  return chunk.size();
 }
 
 // Keeps the Content-Length of the last response only: a redirection's own is dropped.
@@ -75,7 +97,7 @@ HttpResponse http_exchange(const HttpRequest& request) {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, curl_slist_free_all);
 
   CURL* h = curl.get();
-  Transfer transfer{&request, &response, h};
+  Transfer transfer{&request, &response, h, std::nullopt, nullptr};
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -106,9 +128,18 @@ HttpResponse http_exchange(const HttpRequest& request) {
 
   const CURLcode code = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   const bool stopped_on_purpose = code == CURLE_WRITE_ERROR && !request.read_body && response.status != 0;
-  if (code != CURLE_OK && !stopped_on_purpose) response.failure = describe(code, detail);
+  if (transfer.refused) {
+    response.body.clear();
+    response.body.shrink_to_fit();
+    response.failure = std::move(transfer.refused);
+  } else if (code != CURLE_OK && !stopped_on_purpose) {
+    response.failure = describe(code, detail);
+  }
   response.cut_short = code == CURLE_PARTIAL_FILE;
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) response.redirect = redirect;
   return response;
 }
 

@@ -21,6 +21,8 @@ Result<std::string> test_server_connection(const std::string& mode, const std::s
   if (response.status == 0) return Error{"Serveur injoignable : " + mask_default_server(response.failure.value_or(""))};
   if (response.status == 401) return Error{"Le serveur répond, mais le jeton est incorrect"};
   if (response.status >= 400) return Error{"Le serveur a répondu avec l'erreur " + std::to_string(response.status)};
+  // The round does not follow redirections (its token must not travel elsewhere): neither does the test.
+  if (response.redirect) return Error{"Le serveur redirige vers " + mask_default_server(*response.redirect)};
   return std::string("Connexion réussie");
 }
 

@@ -19,8 +19,37 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return u32_to_utf8(wide);
 }
 
-std::string unreachable(std::string_view description) {
-  return "Serveur injoignable (" + first_chars(mask_default_server(description), SYNC_ERROR_DETAIL_MAX_CHARS) + ")";
+// The forms in which a failure text may name the server: the whole address, its authority,
+// its host alone (as the HTTP client names it when it cannot connect).
+std::vector<std::string> address_forms(std::string_view url) {
+  std::vector<std::string> forms{std::string(url)};
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return forms;
+  std::string_view authority = url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  forms.emplace_back(authority);
+  std::string_view host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+  if (host.starts_with('[')) host = host.substr(1, host.find(']') - 1);
+  else host = host.substr(0, host.find(':'));
+  forms.emplace_back(host);
+  return forms;
+}
+
+// At most SYNC_ERROR_DETAIL_MAX_CHARS characters: a long address is shortened first ("…" marks
+// the cut), so that the reason after it stays whole.
+std::string unreachable(std::string_view description, std::string_view url) {
+  std::string text = mask_default_server(description);
+  for (const auto& form : address_forms(url)) {
+    const std::size_t length = count_chars(text), max = SYNC_ERROR_DETAIL_MAX_CHARS;
+    if (length <= max) break;
+    const std::string named = mask_default_server(form);
+    const std::size_t at = named.empty() ? std::string::npos : text.find(named);
+    if (at == std::string::npos) continue;
+    const std::size_t excess = length - max + 1;  // the "…" takes one character
+    const std::size_t keep = count_chars(named) > excess ? count_chars(named) - excess : 0;
+    text.replace(at, named.size(), first_chars(named, keep) + "…");
+  }
+  return "Serveur injoignable (" + first_chars(text, SYNC_ERROR_DETAIL_MAX_CHARS) + ")";
 }
 
 std::string unreadable(std::string_view description) {
@@ -89,9 +118,10 @@ void run_sync_round(Core& core, const RoundOptions& options) {
   if (response.status == 401) return set_sync_status(core, "error", "Jeton refusé par le serveur");
   if (response.status >= 400)
     return set_sync_status(core, "error",
-                           unreachable(request.url + ": HTTP status " + std::to_string(response.status)));
+                           unreachable(request.url + ": HTTP status " + std::to_string(response.status), request.url));
   // No status line: the exchange itself failed. With one, the failure came while reading the body.
-  if (response.failure && response.status == 0) return set_sync_status(core, "error", unreachable(*response.failure));
+  if (response.failure && response.status == 0)
+    return set_sync_status(core, "error", unreachable(*response.failure, request.url));
   if (response.failure) return set_sync_status(core, "error", unreadable(*response.failure));
 
   const auto reply = parse_sync_resp(response.body);

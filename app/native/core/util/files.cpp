@@ -1,6 +1,7 @@
 #include "util/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,20 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   return path.parent_path() / name;
 }
 
+// The file a chain of symbolic links ends at (which may not exist yet); the path itself when it
+// is no link.
+Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(at, ec)) return at;
+    if (hops == 40) return Error{std::strerror(ELOOP)};
+    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+    if (ec) return Error{ec.message()};
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+}
+
 Error failed(const std::filesystem::path& temp, int fd) {
   const std::string why = std::strerror(errno);
   if (fd >= 0) ::close(fd);
@@ -37,12 +52,27 @@ Error failed(const std::filesystem::path& temp, int fd) {
   return Error{why};
 }
 
+// Takes group's and others' bits away and leaves the owner's as they are (a folder the user
+// made read-only stays so).
+Result<bool> keep_owner_bits(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Result<bool>(true) : Result<bool>(Error{std::strerror(errno)});
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 0700) != 0) return Error{std::strerror(errno)};
+  return true;
+}
+
 }  // namespace
 
-Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content) {
+Result<bool> write_whole_file(const std::filesystem::path& link, std::string_view content, FileAccess access) {
+  const auto target = link_target(link);
+  if (!target) return Error{target.error()};
+  const std::filesystem::path& path = *target;
   const std::filesystem::path temp = temporary_beside(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool owner_only = access == FileAccess::private_to_user;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0644);
   if (fd < 0) return Error{std::strerror(errno)};
+  // The umask may take more than group and others' bits; a private file is exactly 0600.
+  if (owner_only && ::fchmod(fd, 0600) != 0) return failed(temp, fd);
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -58,5 +88,16 @@ Result<bool> write_whole_file(const std::filesystem::path& path, std::string_vie
   if (::rename(temp.c_str(), path.c_str()) != 0) return failed(temp, -1);
   return true;
 }
+
+Result<bool> make_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const bool created = std::filesystem::create_directories(folder, ec);
+  if (ec) return Error{ec.message()};
+  if (!created) return keep_owner_bits(folder);
+  if (::chmod(folder.c_str(), 0700) != 0) return Error{std::strerror(errno)};
+  return true;
+}
+
+Result<bool> make_private_file(const std::filesystem::path& path) { return keep_owner_bits(path); }
 
 }  // namespace oskelt

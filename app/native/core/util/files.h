@@ -1,6 +1,8 @@
 #pragma once
-// Whole-file reads and writes. A write goes through a temporary file beside the target that
-// replaces it only once complete, so a reader never sees half a file.
+// Whole-file reads and writes, and the modes of the user's private files. A write goes through
+// a temporary file beside the target that replaces it only once complete, so a reader never
+// sees half a file; a target that is a symbolic link (a dotfiles setup) is written through to
+// the file it names, which is replaced there, and the link stays.
 
 #include <filesystem>
 #include <optional>
@@ -11,8 +13,19 @@
 
 namespace oskelt {
 
+// shared: the usual mode under the umask; private_to_user: read and written by its owner alone,
+// whatever the umask.
+enum class FileAccess { shared, private_to_user };
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 // Replaces the file's whole content; the error text is the system's.
-Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content);
+Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content,
+                              FileAccess access = FileAccess::shared);
+
+// Creates the folder and its missing parents; the folder itself is then its owner's alone: a
+// new one 0700, an existing one without group and other bits. The error text is the system's.
+Result<bool> make_private_folder(const std::filesystem::path& folder);
+// An existing file loses its group and other bits; a missing one is no failure.
+Result<bool> make_private_file(const std::filesystem::path& path);
 
 }  // namespace oskelt

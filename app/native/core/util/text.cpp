@@ -113,4 +113,9 @@ std::size_t count_chars(std::string_view text) {
   return n;
 }
 
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMio = std::size_t{1} << 20;
+  return bytes % kMio == 0 ? std::to_string(bytes / kMio) + " Mio" : std::to_string(bytes) + " octets";
+}
+
 }  // namespace oskelt

@@ -24,4 +24,7 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Counts characters (code points), not bytes.
 std::size_t count_chars(std::string_view text);
 
+// A size for the user: "64 Mio" when it is a whole number of mebibytes, else "1234 octets".
+std::string size_text(std::size_t bytes);
+
 }  // namespace oskelt
