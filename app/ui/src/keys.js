@@ -91,9 +91,8 @@ function onMousedown(e) {
 }
 
 // Tab goes round the query box and the view's fields and buttons when the view is a form or a
-// panel of buttons; in
-// the list views it stays in the query box, whose keys the list answers. It never leaves the
-// panel for the microphone or the engine's own chrome.
+// panel of buttons; in the list views it stays in the query box, whose keys the list answers.
+// It never leaves the panel for the microphone or the engine's own chrome.
 function tabStops() {
   const controls = bodyControls();
   const box = q.style.visibility === 'hidden' ? [] : [q];
