@@ -4,6 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { App, BUILD, makeHome, paths, until } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
@@ -52,8 +53,13 @@ describe('the settings form in the program', () => {
     // The phone's commands are not there yet: the form offers the pairing fields.
     assert.equal(await app.eval(`!!document.getElementById('f-paddr')`), true);
 
+    const scheme = () => app.eval(`getComputedStyle(document.getElementById('f-auto')).colorScheme`);
+    assert.equal(await scheme(), 'dark', 'the check boxes are drawn dark');
     await clickOn('[data-act="theme-mode"][data-v="light"]');
     await until(async () => (await panel()) === 'rgb(255, 255, 255)', 3000, 'the light panel');
+    assert.equal(await scheme(), 'light');
+    // A blank device name is saved as the name the program gives this machine.
+    await app.eval(`document.getElementById('f-dev').value = '  '`);
     assert.equal(settingsFile().theme.mode, 'dark', 'nothing is stored before saving');
     const shot = await app.cdp.send('Page.captureScreenshot', { format: 'png' });
     fs.mkdirSync(path.join(BUILD, 'ui'), { recursive: true });
@@ -63,6 +69,7 @@ describe('the settings form in the program', () => {
     await until(() => app.eval(`document.querySelector('#body h2')?.textContent === 'Paramètres enregistrés'`), 5000, 'the done view');
     assert.equal(await app.eval(`document.querySelector('#body p').textContent`), 'Mode local');
     assert.deepEqual(settingsFile().theme, { mode: 'light', accent: '#F2A65A', base: 'dark', round: true });
+    assert.equal(settingsFile().device_name, process.env.COMPUTERNAME ?? os.hostname());
     assert.equal((await app.invoke('get_settings', {})).ok.settings.theme.mode, 'light');
     assert.equal(await panel(), 'rgb(255, 255, 255)');
     await until(() => !app.windowInfo().viewable, 5000, 'the bar to hide after the confirmation');

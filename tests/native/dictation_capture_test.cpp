@@ -241,7 +241,7 @@ TEST(DictationStart, FailuresLeaveNoRecording) {
        },
        "Format de micro non géré : s24le"},
       {"stream refused", [](test::FakeAudio& a) { a.build_error = "Access denied"; },
-       "Impossible d'ouvrir le micro : Access denied. Vérifie Paramètres Windows › Confidentialité › Microphone."},
+       "Impossible d'ouvrir le micro : Access denied. Vérifie le micro dans les paramètres du son."},
       {"start refused", [](test::FakeAudio& a) { a.start_error = "Bad state"; },
        "Impossible de démarrer le micro : Bad state"},
       {"no answer in time", [](test::FakeAudio& a) { a.find_delay = 300ms; }, "Le micro ne répond pas"},

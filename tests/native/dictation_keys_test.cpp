@@ -26,7 +26,7 @@ TEST(VoiceTyping, SendsSuperHInOneBurstAndNeedsAllFourAccepted) {
     keys.accepting = accepted;
     const auto r = dictate(&keys);
     ASSERT_FALSE(r) << accepted;
-    EXPECT_EQ(r.error(), "Impossible de lancer la dictée Windows");
+    EXPECT_EQ(r.error(), "Impossible de lancer la saisie vocale du système");
   }
   EXPECT_FALSE(dictate(nullptr));
 }

@@ -40,22 +40,38 @@ TEST(DbusNotifier, FailsWithTheBusErrorWhenNoServiceListens) {
   EXPECT_FALSE(shown.error().empty());
 }
 
-TEST(DbusNotifier, TheServiceReceivesTitleAndBodyOnly) {
+TEST(DbusNotifier, TheServiceReceivesTitleBodyAndWhoSentThem) {
   test::TempDir dir;
   const auto out = dir / "notifications.jsonl";
   test::ChildProcess service({OSKELT_NOTIFY_RECORDER, "--out", out.string()});
   ASSERT_EQ(service.read_line(10s), "ready");
 
   DbusNotifier notifier;
-  ASSERT_TRUE(notifier.show("Rappel Oskelt", "appeler le garage"));
+  ASSERT_TRUE(notifier.show("Rappel Oskelt", "appeler <Jo> & Cie"));
   // The reminder loop calls from its own thread, not Qt's.
   std::thread worker([&] { ASSERT_TRUE(notifier.show("Minuteur terminé", "")); });
   worker.join();
 
   const auto lines = recorded(out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], Json::parse(R"({"app":"Oskelt","title":"Rappel Oskelt","body":"appeler le garage",
-                                      "icon":"","actions":[],"hints":[],"timeout":-1})"));
+  // A server without body markup gets the text as it is.
+  EXPECT_EQ(lines[0], Json::parse(R"({"app":"Oskelt","title":"Rappel Oskelt","body":"appeler <Jo> & Cie",
+                                      "icon":"app.oskelt.bar","actions":[],
+                                      "hints":{"desktop-entry":"app.oskelt.bar"},"timeout":-1})"));
   EXPECT_EQ(lines[1]["title"], "Minuteur terminé");
   EXPECT_EQ(lines[1]["body"], "");
+}
+
+TEST(DbusNotifier, AServerReadingMarkupGetsThePlainTextEscaped) {
+  test::TempDir dir;
+  const auto out = dir / "notifications.jsonl";
+  test::ChildProcess service({OSKELT_NOTIFY_RECORDER, "--out", out.string(), "--caps", "body,body-markup"});
+  ASSERT_EQ(service.read_line(10s), "ready");
+
+  DbusNotifier notifier;
+  ASSERT_TRUE(notifier.show("Rappel <b>", "<b>payer</b> EDF & GDF &amp; 3 > 2"));
+  const auto lines = recorded(out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["body"], "&lt;b&gt;payer&lt;/b&gt; EDF &amp; GDF &amp;amp; 3 &gt; 2");
+  EXPECT_EQ(lines[0]["title"], "Rappel <b>") << "the summary is never markup";
 }

@@ -256,10 +256,10 @@ TEST_F(PhoneToolsTest, ListingFailuresGiveTheirTexts) {
       {"{}", ServeFault::slow, "Impossible de joindre GitHub : "},
       {"<html>rate limited</html>", ServeFault::none, "syntax error"},
       {R"({"assets":[]} [])", ServeFault::none, "syntax error"},
-      {R"({"assets":{}})", ServeFault::none, "Version Windows de scrcpy introuvable"},
-      {R"({"message":"Not Found"})", ServeFault::none, "Version Windows de scrcpy introuvable"},
+      {R"({"assets":{}})", ServeFault::none, "Version Linux de scrcpy introuvable"},
+      {R"({"message":"Not Found"})", ServeFault::none, "Version Linux de scrcpy introuvable"},
       {test::release_listing({test::release_asset("scrcpy-win64-v4.1.zip", "http://127.0.0.1:9/x", 1)}),
-       ServeFault::none, "Version Windows de scrcpy introuvable"},
+       ServeFault::none, "Version Linux de scrcpy introuvable"},
       {test::release_listing({test::release_asset(linux_name, 42, 1)}), ServeFault::none,
        "Lien de téléchargement manquant"},
   };

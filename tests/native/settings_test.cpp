@@ -215,7 +215,7 @@ TEST(DefaultSettings, DeviceNameFromTheEnvironment) {
   setenv("COMPUTERNAME", "", 1);
   EXPECT_EQ(default_settings().device_name, "");
   setenv("COMPUTERNAME", "\xFF\xFE", 1);
-  EXPECT_EQ(default_settings().device_name, "PC Windows");
+  EXPECT_EQ(default_settings().device_name, "PC Linux");
   unsetenv("COMPUTERNAME");
   EXPECT_FALSE(default_settings().device_name.empty());  // the host name
   setenv("COMPUTERNAME", "bureau", 1);

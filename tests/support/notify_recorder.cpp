@@ -1,7 +1,8 @@
-// oskelt-notify-recorder --out FILE: a notification service for a private session bus. It
-// owns org.freedesktop.Notifications, appends one JSON line per Notify call to FILE
-// ({"app":…,"title":…,"body":…,"icon":…,"actions":[…],"hints":[…],"timeout":…}), and prints
-// "ready" once the name is its own. A test tool, not part of the program.
+// oskelt-notify-recorder --out FILE [--caps CAP,CAP…]: a notification service for a private
+// session bus. It owns org.freedesktop.Notifications, advertises the capabilities given ("body"
+// by default), appends one JSON line per Notify call to FILE ({"app":…,"title":…,"body":…,
+// "icon":…,"actions":[…],"hints":{name:value…},"timeout":…}), and prints "ready" once the name
+// is its own. A test tool, not part of the program.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -21,7 +22,7 @@ class Recorder : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
  public:
-  explicit Recorder(QString out) : out_(std::move(out)) {}
+  Recorder(QString out, QStringList caps) : out_(std::move(out)), caps_(std::move(caps)) {}
 
  public Q_SLOTS:
   uint Notify(const QString& app, uint replaces_id, const QString& icon, const QString& summary, const QString& body,
@@ -32,7 +33,7 @@ class Recorder : public QObject {
                      {"body", body},
                      {"icon", icon},
                      {"actions", QJsonArray::fromStringList(actions)},
-                     {"hints", QJsonArray::fromStringList(hints.keys())},
+                     {"hints", QJsonObject::fromVariantMap(hints)},
                      {"timeout", timeout}};
     QFile file(out_);
     if (file.open(QIODevice::Append)) {
@@ -40,7 +41,7 @@ class Recorder : public QObject {
     }
     return ++last_id_;
   }
-  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+  QStringList GetCapabilities() { return caps_; }
   QString GetServerInformation(QString& vendor, QString& version, QString& spec_version) {
     vendor = QStringLiteral("oskelt tests");
     version = QStringLiteral("1");
@@ -51,6 +52,7 @@ class Recorder : public QObject {
 
  private:
   QString out_;
+  QStringList caps_;
   uint last_id_ = 0;
 };
 
@@ -59,10 +61,13 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int at = args.indexOf(QStringLiteral("--out"));
   if (at < 0 || at + 1 >= args.size()) {
-    std::fprintf(stderr, "usage: oskelt-notify-recorder --out FILE\n");
+    std::fprintf(stderr, "usage: oskelt-notify-recorder --out FILE [--caps CAP,CAP...]\n");
     return 2;
   }
-  Recorder recorder(args.at(at + 1));
+  const int caps_at = args.indexOf(QStringLiteral("--caps"));
+  const QStringList caps = caps_at >= 0 && caps_at + 1 < args.size() ? args.at(caps_at + 1).split(',')
+                                                                     : QStringList{QStringLiteral("body")};
+  Recorder recorder(args.at(at + 1), caps);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
                           QDBusConnection::ExportAllSlots) ||

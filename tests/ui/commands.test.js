@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { NOW } = require('./fixtures');
+const { NOW, settingsView } = require('./fixtures');
 
 const env = setup(test);
 const ALL = ['Paramètres', 'Mes notes', 'Nouvelle note', 'Mes rappels', 'Minuteur', 'Afficher l’écran du téléphone',
@@ -35,6 +35,20 @@ test('commands are found by their words; digits are the timer\'s minutes', async
   assert.equal(subs[ALL.indexOf('Réindexer les fichiers')], '12\u202f345 éléments indexés');
   assert.deepEqual(await page.$$eval('#body .row .hint', (els) => [...new Set(els.map((e) => e.textContent))]), ['Lancer ↵']);
   await page.close();
+});
+
+test('a count of 0 or 1 takes its unit in the singular', async () => {
+  const rows = [[0, '0 élément indexé'], [1, '1 élément indexé'], [2, '2 éléments indexés']];
+  for (const [count, sub] of rows) {
+    const page = await openShown({ settingsView: { ...settingsView(), index_count: count } });
+    await page.fill('#q', '> 1');
+    const subs = await page.$$eval('#body .row .ss', (els) => els.map((e) => e.textContent));
+    assert.equal(subs[ALL.indexOf('Réindexer les fichiers')], sub);
+    assert.equal(subs[ALL.indexOf('Minuteur')], 'Notification dans 1 minute');
+    const words = await page.evaluate(() => ['', 'un', 'un deux'].map((body) => noteInfo({ data: { kind: 'text', body } })));
+    assert.deepEqual(words, ['0 mot', '1 mot', '2 mots']);
+    await page.close();
+  }
 });
 
 test('the timer row without minutes asks for them', async () => {

@@ -59,6 +59,33 @@ test('bar-show picks the view and reloads items, settings and status', async () 
   await noToken.close();
 });
 
+test('the welcome panel\'s buttons are reached with Tab and run with Enter', async () => {
+  const page = await env.open({ fixture: fixture({ settingsView: settingsView({ token: '' }) }) });
+  await ui.show(page, 'welcome');
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
+  assert.equal(await focused(), 'q');
+  const stops = [];
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Tab');
+    stops.push(await focused());
+  }
+  assert.deepEqual(stops, ['Ouvrir les paramètres', 'Commencer', 'q']);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Commencer');
+  await page.keyboard.press('Enter');
+  assert.equal(await ui.view(page), 'main');
+
+  await ui.show(page, 'welcome');
+  await page.keyboard.press('Enter'); // in the query box Enter runs nothing
+  assert.equal(await ui.view(page), 'welcome');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal(await ui.view(page), 'settings');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('keys typed while bar-show reloads are kept, the old query is not', async () => {
   const page = await openShown();
   await page.keyboard.type('ancien');

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, settle, ui } = require('./harness');
-const { note, hit } = require('./fixtures');
+const { note, entry, hit } = require('./fixtures');
 
 const env = setup(test);
 const WORD = 'Supercalifragilistic'.repeat(12); // 240 letters without a break
@@ -44,10 +44,24 @@ test('long words, badges and statuses stay inside the panel', async () => {
   await page.evaluate((w) => finish('Ajouté à ' + w, w), WORD);
   assert.deepEqual(await spills(page), [], 'done view with long words');
 
-  // A long status never pushes the footer hint out: the status gives way.
+  // A toast longer than the footer is cut, and leaves the hint some room.
   await page.evaluate((w) => { go('main', { query: '' }); S.status = { state: 'error', message: '', last_ok: 0, pending: 123456789 }; toast(w); }, WORD);
   assert.deepEqual(await spills(page), [], 'footer with a long status');
-  assert.equal(await page.$eval('#hints', (e) => e.scrollWidth <= e.clientWidth), true, 'the hint is not cut');
+  assert.ok(await page.$eval('#hints', (e) => e.clientWidth) >= 200, 'the hint keeps some room');
+  await page.close();
+});
+
+test('a checklist: the sync status is never cut, the long hint gives way; the header as written', async () => {
+  const page = await env.openShown({
+    items: [note('c', { title: 'Courses' }), entry('e1', 'c', 'pain', { done: true })],
+    status: { state: 'error', message: 'hors ligne', last_ok: 0, pending: 3 },
+  });
+  await page.evaluate(() => go('note', { noteId: 'c', pickMode: 'open' }));
+  const cut = (sel) => page.$eval(sel, (e) => e.scrollWidth > e.clientWidth);
+  assert.equal(await ui.text(page, '#status-t'), 'Hors ligne · 3 en attente');
+  assert.deepEqual([await cut('#status-t'), await cut('#hints')], [false, true]);
+  assert.deepEqual(await spills(page), []);
+  assert.equal(await page.$eval('.ck-head', (e) => e.innerText), 'Cochés (1)');
   await page.close();
 });
 

@@ -390,7 +390,8 @@ test('pin, copy, send to the phone and export', async () => {
   await page.evaluate(() => { __bridge.fail.reveal_path = 'Aucun gestionnaire de fichiers'; __bridge.fail.copy_text = 'presse-papiers indisponible'; });
   await clickMenu(page, 'export');
   await settle(page);
-  assert.equal(await status(page), 'Export impossible : Aucun gestionnaire de fichiers');
+  assert.equal(await status(page), 'Exportée dans Documents › Oskelt · affichage impossible : Aucun gestionnaire de fichiers');
+  assert.equal((await ui.calls(page, 'export_note')).length, 2);
   assert.equal(await page.$eval('#status', (e) => e.className), 'status error');
   await page.clock.runFor(2200);
   await clickMenu(page, 'copy');

@@ -39,7 +39,7 @@ test('"> minuteur 25" starts a timer, listed as such in the reminders view', asy
   const [put] = await ui.calls(page, 'item_put');
   assert.deepEqual(put.data, { text: 'Minuteur de 25 min terminé', due_at: NOW + 25 * 60000, done: false, timer: true });
   assert.deepEqual([await ui.text(page, '#body h2'), await ui.text(page, '#body p')],
-    ['Minuteur lancé : 25 min', 'Tu recevras une notification Windows']);
+    ['Minuteur lancé : 25 min', 'Tu recevras une notification']);
   await page.keyboard.type('> mes rappels');
   await page.keyboard.press('Enter');
   assert.deepEqual([await ui.text(page, '#body .row .ss'), await page.$eval('#body .row .ic .glyph', (e) => e.classList.contains('i-clock'))],
@@ -155,5 +155,25 @@ test('a due time beyond what a date holds gives no reminder or timer row', async
   await page.fill('#q', '> min 99999999999');
   assert.deepEqual(await ui.titles(page), ['Minuteur 99999999999 min']);
   assert.doesNotMatch(await ui.text(page, '#body'), /NaN|undefined/);
+  await page.close();
+});
+
+test('a stored due time no calendar can show reads as invalid; the row stays and finishes', async () => {
+  const page = await openShown({
+    items: [
+      reminder('far', 'lointain', 1e20),
+      reminder('past', 'ancien', -1e17, { timer: true }),
+      reminder('huge', 'énorme', 6e24),
+      reminder('ok', 'normal', NOW + H),
+    ],
+  });
+  await page.keyboard.type('> mes rappels');
+  await page.keyboard.press('Enter');
+  const rows = await page.$$eval('#body .row', (els) => els.map((e) => e.querySelector('.ss').textContent));
+  assert.deepEqual(rows, ['Minuteur · date invalide', "aujourd'hui 11:00", 'date invalide', 'date invalide']);
+  await page.keyboard.press('Delete');
+  await settle(page);
+  assert.deepEqual((await ui.calls(page, 'item_put'))[0].data, { text: 'ancien', due_at: -1e17, done: true, timer: true });
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -50,9 +50,9 @@ test('the form\'s rows, in order, with their texts and ids', async () => {
     'Barre', 'Raccourci clavier', '#f-hk Clique puis fais la combinaison',
     'Dictée vocale', '#f-dmodel #f-dlang Rapide · modèle base (142 Mo)Précise · modèle small (466 Mo)FrançaisDétection autoEnglish',
     '', 'Le modèle se télécharge une seule fois, à la première dictée. Ensuite tout reste sur ton PC.',
-    '', '#f-auto Lancer Oskelt au démarrage de Windows', 'Dossiers en plus à indexer', '#f-extra',
+    '', '#f-auto Lancer Oskelt à l’ouverture de session', 'Dossiers en plus à indexer', '#f-extra',
     '', '12\u202f345 fichiers et applis indexés',
-    'Apparence', 'Thème', 'Comme WindowsSombreClairPersonnalisé',
+    'Apparence', 'Thème', 'Comme le systèmeSombreClairPersonnalisé',
     '#f-msg AnnulerEnregistrer',
   ]);
   const attrs = await page.evaluate(() => Object.fromEntries(['f-url', 'f-token', 'f-dev', 'f-paddr', 'f-pcode', 'f-hk', 'f-extra'].map((id) => {
@@ -66,7 +66,7 @@ test('the form\'s rows, in order, with their texts and ids', async () => {
     'f-paddr': ['text', '192.168.1.42:37155', '', false, -1, ''],
     'f-pcode': ['text', '6 chiffres', '', false, 7, 'numeric'],
     'f-hk': ['text', '', 'Alt+Space', true, -1, ''],
-    'f-extra': ['textarea', 'Un chemin par ligne, par exemple D:\\Projets', '', false, -1, ''],
+    'f-extra': ['textarea', 'Un chemin par ligne, par exemple ~/Projets', '', false, -1, ''],
   });
   assert.deepEqual(await page.$$eval('#form .btn.on', (els) => els.map((e) => e.textContent)), ['Serveur par défaut', 'Sombre']);
   assert.equal(await page.isHidden('#f-url'), true);
@@ -129,7 +129,7 @@ test('readForm reads every field, trims and fills blanks, and carries the pairin
   assert.equal(base.server_mode, 'default', 'any mode but custom reads as default');
   assert.deepEqual([base.phone_paired, base.phone_addr], [true, '192.168.1.9:5555']);
   const cases = [
-    ['blank device name and hotkey', { 'f-dev': '   ', 'f-hk': ' ' }, { device_name: 'PC Windows', hotkey: 'Alt+Space' }],
+    ['blank device name and hotkey', { 'f-dev': '   ', 'f-hk': ' ' }, { device_name: '', hotkey: 'Alt+Space' }],
     ['trimmed texts', { 'f-url': ' https://a.example/ ', 'f-token': '\tabc ', 'f-dev': ' Bureau ', 'f-hk': ' Ctrl+K ' },
       { server_url: 'https://a.example/', token: 'abc', device_name: 'Bureau', hotkey: 'Ctrl+K' }],
     ['extra folders, one per line', { 'f-extra': 'C:\\A\n\n   D:\\B  \r\n' }, { extra_folders: ['C:\\A', 'D:\\B'] }],
@@ -315,6 +315,17 @@ test('saving: the done view says where things go, and the bar hides', async () =
     assert.equal((await ui.calls(page, 'hide_bar')).length, 1, name);
     await page.close();
   }
+});
+
+test('a blank device name is left out of the save, for the native side to fill', async () => {
+  const page = await openForm();
+  await page.fill('#f-dev', '  ');
+  await click(page, 'save');
+  await settle(page);
+  const [args] = await ui.calls(page, 'save_settings');
+  assert.equal(Object.hasOwn(args.settings, 'device_name'), false);
+  assert.equal(args.settings.hotkey, 'Alt+Space', 'the rest is sent as read');
+  await page.close();
 });
 
 test('a second click on "Enregistrer" while saving sends nothing more', async () => {

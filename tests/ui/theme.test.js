@@ -77,6 +77,28 @@ test('the stored theme is applied at start and the system preference repaints at
   await page2.close();
 });
 
+test('native controls take the theme\'s light or dark scheme; the Linux interface font comes first', async () => {
+  const page = await env.open({ fixture: fixture(), colorScheme: 'light' });
+  const scheme = (theme) => page.evaluate((theme) => {
+    applyTheme(theme);
+    return getComputedStyle(document.getElementById('f-auto') || document.body).colorScheme;
+  }, theme);
+  await page.evaluate(() => openSettings());
+  const cases = [
+    [{ mode: 'dark' }, 'dark'],
+    [{ mode: 'light' }, 'light'],
+    [{ mode: 'system' }, 'light'],
+    [{ mode: 'custom', base: 'light', accent: '#5FD3A5', round: true }, 'light'],
+    [{ mode: 'custom', base: 'dark', accent: '#5FD3A5', round: true }, 'dark'],
+  ];
+  for (const [theme, want] of cases) assert.equal(await scheme(theme), want, JSON.stringify(theme));
+  const fonts = await page.evaluate(() => [getComputedStyle(document.body).fontFamily,
+    ...['f-url', 'f-dmodel', 'f-dlang'].map((id) => getComputedStyle(document.getElementById(id)).fontSize)]);
+  assert.match(fonts[0], /^system-ui, Cantarell, "Noto Sans", Ubuntu, "DejaVu Sans",/);
+  assert.deepEqual(fonts.slice(2), [fonts[1], fonts[1]], 'lists are written as the fields are');
+  await page.close();
+});
+
 test('SWATCHES offer the six accents in order', async () => {
   const page = await env.open({ fixture: fixture() });
   assert.deepEqual(await page.evaluate(() => SWATCHES.map((s) => s.name + ' ' + s.color)),

@@ -1,6 +1,6 @@
 #pragma once
-// Desktop notifications: one title and one body, nothing of the program's own (no icon, sound
-// or action). Callable from any thread; may block briefly (a D-Bus round trip), so never call
+// Desktop notifications: one title and one plain-text body, shown under the program's own icon
+// (no sound or action). Callable from any thread; may block briefly (a D-Bus round trip), so never call
 // with a lock of Core held.
 
 #include <string>

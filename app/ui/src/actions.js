@@ -31,7 +31,7 @@ export function actionRows(t) {
     ...reminder,
     { title: 'Envoyer sur le téléphone', sub: 'Arrivera en notification sur le téléphone', ic: 'phone', hint: 'Envoyer',
       run: () => sendToPhone(t, '« ' + s + ' » · il arrivera quand l’appli Android sera prête') },
-    { title: 'Copier dans le presse-papiers partagé', sub: 'Collable ici, et bientôt sur Linux et le téléphone', ic: 'copy', hint: 'Copier',
+    { title: 'Copier dans le presse-papiers partagé', sub: 'Collable ici, et bientôt sur le téléphone', ic: 'copy', hint: 'Copier',
       run: async () => {
         await invoke('copy_text', { text: t });
         await putItem('clip', { text: t, from: deviceName() }, 'latest');

@@ -8,14 +8,14 @@ import { phoneCommand } from './phone.js';
 import { startTimer, timerDue } from './reminders.js';
 import { openSettings } from './settings-form.js';
 import { S, syncWord } from './state.js';
-import { groupDigits, matchText, short, str } from './text.js';
+import { groupDigits, matchText, short, str, units } from './text.js';
 import { finish } from './visibility.js';
 
 // The timer's row: with minutes, or asking for them; none for a delay past the last date.
 function timerRow(num) {
   if (!num) return { title: 'Minuteur', sub: 'Tape par exemple : > minuteur 25', ic: 'clock', key: 'minuteur', run: askTimerMinutes };
   if (timerDue(num) === null) return null;
-  return { title: 'Minuteur ' + num + ' min', sub: 'Notification dans ' + num + ' minutes', ic: 'clock', key: 'minuteur', run: () => startTimer(num) };
+  return { title: 'Minuteur ' + num + ' min', sub: 'Notification dans ' + num + ' ' + units(num, 'minute', 'minutes'), ic: 'clock', key: 'minuteur', run: () => startTimer(num) };
 }
 
 function commandList(num) {
@@ -34,7 +34,7 @@ function commandList(num) {
         await invoke('sync_now');
         finish('Synchronisation lancée', syncWord());
       } },
-    { title: 'Réindexer les fichiers', sub: count + ' éléments indexés', ic: 'sync',
+    { title: 'Réindexer les fichiers', sub: count + ' ' + units(S.settingsView ? S.settingsView.index_count : NaN, 'élément indexé', 'éléments indexés'), ic: 'sync',
       run: async () => {
         await invoke('reindex_files');
         finish('Réindexation lancée', 'Prend quelques secondes en arrière-plan');

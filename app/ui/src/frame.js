@@ -108,7 +108,7 @@ function welcomeHtml() {
 }
 
 defineView('done', { html: doneHtml, quiet: true });
-defineView('welcome', { html: welcomeHtml });
+defineView('welcome', { html: welcomeHtml, tabs: true });
 defineActions({ back, start: () => go('main', { query: '' }) });
 
 // The view's body drawn again: the control that had the keys keeps them (the body's elements are

@@ -90,13 +90,13 @@ function onMousedown(e) {
   e.preventDefault();
 }
 
-// Tab goes round the query box and the view's fields and buttons when the view is a form; in
-// the list views it stays in the query box, whose keys the list answers. It never leaves the
-// panel for the microphone or the engine's own chrome.
+// Tab goes round the query box and the view's fields and buttons when the view is a form or a
+// panel of buttons; in the list views it stays in the query box, whose keys the list answers.
+// It never leaves the panel for the microphone or the engine's own chrome.
 function tabStops() {
   const controls = bodyControls();
   const box = q.style.visibility === 'hidden' ? [] : [q];
-  return controls.some(isField) ? [...box, ...controls] : box;
+  return controls.some(isField) || currentView().tabs ? [...box, ...controls] : box;
 }
 
 function moveFocus(step) {

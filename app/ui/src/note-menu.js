@@ -90,13 +90,20 @@ async function deleteNote(note) {
   toast('Note supprimée');
 }
 
+// A file written stays exported even when no file manager can show it: that failure is its own.
 async function exportNote(note) {
+  let path;
   try {
-    const path = await invoke('export_note', { title: str(note.data.title) || 'Note', content: noteText(shownNote(note)) });
+    path = await invoke('export_note', { title: str(note.data.title) || 'Note', content: noteText(shownNote(note)) });
+  } catch (err) {
+    toast('Export impossible : ' + str(err), 'error');
+    return;
+  }
+  try {
     await invoke('reveal_path', { path });
     toast('Exportée dans Documents › Oskelt');
   } catch (err) {
-    toast('Export impossible : ' + str(err), 'error');
+    toast('Exportée dans Documents › Oskelt · affichage impossible : ' + str(err), 'error');
   }
 }
 

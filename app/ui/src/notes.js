@@ -1,7 +1,7 @@
 // Notes and checklist entries as the page stores them: names, lookups, counts, the note as
 // plain text, themes, and writing new notes and entries.
 import { loadItems, putItem, S } from './state.js';
-import { str } from './text.js';
+import { str, units } from './text.js';
 
 // The query box's placeholder while a note or the create view is shown.
 export const NOTE_PLACEHOLDER = 'Chercher une autre note, un fichier…';
@@ -49,7 +49,10 @@ function wordCount(body) {
 }
 
 export function noteInfo(note) {
-  if (noteKind(note) === 'text') return wordCount(str(note.data.body)) + ' mots';
+  if (noteKind(note) === 'text') {
+    const n = wordCount(str(note.data.body));
+    return n + ' ' + units(n, 'mot', 'mots');
+  }
   const list = entriesOf(note.id);
   return list.filter((e) => e.data.done === true).length + '/' + list.length + ' cochés';
 }

@@ -22,7 +22,7 @@ export const timerDue = (n) => validDue(Date.now() + Number(n) * 60000);
 export async function startTimer(n) {
   await putItem('reminder', { text: 'Minuteur de ' + n + ' min terminé', due_at: timerDue(n), done: false, timer: true });
   await loadItems();
-  finish('Minuteur lancé : ' + n + ' min', 'Tu recevras une notification Windows');
+  finish('Minuteur lancé : ' + n + ' min', 'Tu recevras une notification');
 }
 
 async function finishReminder(item) {

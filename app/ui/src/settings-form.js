@@ -15,7 +15,7 @@ import { finish } from './visibility.js';
 const URL_EXAMPLE = 'https://sync.example.org';
 const MODELS = [['base', 'Rapide · modèle base (142 Mo)'], ['small', 'Précise · modèle small (466 Mo)']];
 const LANGS = [['fr', 'Français'], ['auto', 'Détection auto'], ['en', 'English']];
-const THEME_MODES = [['system', 'Comme Windows'], ['dark', 'Sombre'], ['light', 'Clair'], ['custom', 'Personnalisé']];
+const THEME_MODES = [['system', 'Comme le système'], ['dark', 'Sombre'], ['light', 'Clair'], ['custom', 'Personnalisé']];
 
 const copyTheme = (theme) => ({ ...(theme || {}) });
 
@@ -96,9 +96,9 @@ function barRows(s, view) {
     label('Dictée vocale', 'f-dmodel') +
     row('inline', choices('f-dmodel', MODELS, str(s.dictation_model) || 'base') + choices('f-dlang', LANGS, str(s.dictation_lang) || 'fr')) +
     cell(msg('', '', 'Le modèle se télécharge une seule fois, à la première dictée. Ensuite tout reste sur ton PC.')) +
-    cell(checkBox('f-auto', view.autostart === true, 'Lancer Oskelt au démarrage de Windows')) +
+    cell(checkBox('f-auto', view.autostart === true, 'Lancer Oskelt à l’ouverture de session')) +
     label('Dossiers en plus à indexer', 'f-extra') +
-    '<textarea id="f-extra" spellcheck="false"' + attr('placeholder', 'Un chemin par ligne, par exemple D:\\Projets') + '>' + esc(typed(folders)) + '</textarea>' +
+    '<textarea id="f-extra" spellcheck="false"' + attr('placeholder', 'Un chemin par ligne, par exemple ~/Projets') + '>' + esc(typed(folders)) + '</textarea>' +
     cell(msg('', '', count));
 }
 
@@ -156,7 +156,7 @@ export function readForm() {
     server_mode: S.settings.server_mode === 'custom' ? 'custom' : 'default',
     server_url: trimmed('f-url'),
     token: trimmed('f-token'),
-    device_name: trimmed('f-dev') || 'PC Windows',
+    device_name: trimmed('f-dev'),
     hotkey: trimmed('f-hk') || 'Alt+Space',
     theme: copyTheme(S.previewTheme),
     extra_folders: $('f-extra').value.split(/\r?\n/).map((l) => l.trim()).filter(Boolean),
@@ -238,6 +238,13 @@ function savedSub(s) {
   return 'Synchronisation avec le serveur par défaut';
 }
 
+// A blank device name is left out, so the native side stores its own default (the host name).
+function sentSettings(settings) {
+  if (settings.device_name) return settings;
+  const { device_name: _blank, ...rest } = settings;
+  return rest;
+}
+
 // A second "Enregistrer" while the first save is under way is not sent again.
 let saving = false;
 
@@ -246,7 +253,7 @@ export async function saveSettings() {
   const form = readForm();
   saving = true;
   try {
-    await invoke('save_settings', { settings: form.settings, autostart: form.autostart });
+    await invoke('save_settings', { settings: sentSettings(form.settings), autostart: form.autostart });
   } catch (err) {
     formMessage('f-msg', str(err), 'err');
     return;

@@ -35,6 +35,9 @@ export function fold(text) {
 
 export const pad = (n) => String(n).padStart(2, '0');
 
+// French puts 0 and 1 in the singular: "1 minute", "0 élément", "2 mots".
+export const units = (n, one, many) => (Math.abs(Number(n)) < 2 ? one : many);
+
 // A count with French digit grouping: 12345 → "12 345".
 export const groupDigits = (n) => Number(n || 0).toLocaleString('fr-FR');
 

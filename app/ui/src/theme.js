@@ -58,6 +58,7 @@ function themeVars(theme) {
   const square = custom && t.round === false;
   pal.r = square ? '4px' : '16px';
   pal.r2 = square ? '3px' : '10px';
+  pal.scheme = light ? 'light' : 'dark';
   return pal;
 }
 

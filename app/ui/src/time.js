@@ -5,7 +5,8 @@ import { fold, pad, str } from './text.js';
 const JOURS = ['dim.', 'lun.', 'mar.', 'mer.', 'jeu.', 'ven.', 'sam.'];
 const WEEKDAYS = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'];
 
-const RELATIVE_RE = /\sdans\s+(\d+)\s*(min|mins|minute|minutes|h|heure|heures)(?!\w)/i;
+// A delay in hours may carry its minutes: "dans 1h30", "dans 1 h 30".
+const RELATIVE_RE = /\sdans\s+(\d+)\s*(?:(min|mins|minute|minutes)|(?:h|heure|heures)(?:\s*(\d{2}))?)(?!\w)/i;
 const DAY_RE = /\s(après-demain|apres-demain|demain|ce soir|aujourd'hui)(?!\w)/i;
 const WEEKDAY_RE = /\s(lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche)(?!\w)/i;
 const TIME_RE = /\s(?:(?:à|a|vers)\s*)?(\d{1,2})\s*h\s*(\d{2})?(?!\w)/i;
@@ -30,8 +31,8 @@ export function parseWhen(text) {
   let due = null;
   const rel = RELATIVE_RE.exec(t);
   if (rel) {
-    const unit = /^h/i.test(rel[2]) ? 3600000 : 60000;
-    due = validDue(now + Number(rel[1]) * unit);
+    const delay = rel[2] ? Number(rel[1]) * 60000 : Number(rel[1]) * 3600000 + Number(rel[3] || 0) * 60000;
+    due = validDue(now + delay);
     if (due === null) return { due, text: str(text).trim() };
     t = dropMatch(t, rel);
   } else {
@@ -71,7 +72,9 @@ export function parseWhen(text) {
 
 const dayStart = (d) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
 
+// A time no calendar can show (1e20 from another device, say) reads as such, not as NaN.
 export function fmtWhen(ms) {
+  if (validDue(ms) === null) return 'date invalide';
   const d = new Date(ms);
   const diff = Math.round((dayStart(d) - dayStart(new Date())) / 86400000);
   const hm = d.getHours() + ':' + pad(d.getMinutes());

@@ -8,6 +8,7 @@
 //   keep          function run before each redraw, to keep what was typed into the view's fields
 //   focus         function run after each redraw, giving the keys to the view's own field (go then
 //                 leaves the query box alone)
+//   tabs          Tab reaches the view's buttons even without a field (a panel of buttons)
 //   hint          the footer hint: a text, or a function giving it
 //   back          function run by Escape and the back buttons
 //   input         function run when the query box's text changes

@@ -127,7 +127,7 @@ void capture_microphone(CaptureJob& job) {
   if (!stream && converted) return job.answer.set_value(Error{"Format de micro non géré : " + config->format_name});
   if (!stream)
     return job.answer.set_value(Error{"Impossible d'ouvrir le micro : " + stream.error() +
-                                      ". Vérifie Paramètres Windows › Confidentialité › Microphone."});
+                                      ". Vérifie le micro dans les paramètres du son."});
   if (auto started = (*stream)->start(); !started)
     return job.answer.set_value(Error{"Impossible de démarrer le micro : " + started.error()});
   job.answer.set_value(config->sample_rate);

@@ -58,7 +58,7 @@ struct Asset {
 
 Result<Asset> choose_asset(const Json& listing) {
   const Json* assets = listing.is_object() && listing.contains("assets") ? &listing["assets"] : nullptr;
-  if (!assets || !assets->is_array()) return Error{"Version Windows de scrcpy introuvable"};
+  if (!assets || !assets->is_array()) return Error{"Version Linux de scrcpy introuvable"};
   for (const Json& asset : *assets) {
     if (!asset.is_object()) continue;
     const auto name_it = asset.find("name");
@@ -73,7 +73,7 @@ Result<Asset> choose_asset(const Json& listing) {
       chosen.size = static_cast<std::uint64_t>(size->get<std::int64_t>());
     return chosen;
   }
-  return Error{"Version Windows de scrcpy introuvable"};
+  return Error{"Version Linux de scrcpy introuvable"};
 }
 
 Result<Asset> read_listing(const PhoneState& phone) {

@@ -125,10 +125,10 @@ Result<Settings> parse_settings_text(std::string_view text) {
 
 std::string computer_name() {
   if (const char* name = std::getenv("COMPUTERNAME"))
-    return is_valid_utf8(name) ? std::string(name) : std::string("PC Windows");
+    return is_valid_utf8(name) ? std::string(name) : std::string("PC Linux");
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' && is_valid_utf8(host)) return host;
-  return "PC Windows";
+  return "PC Linux";
 }
 
 }  // namespace

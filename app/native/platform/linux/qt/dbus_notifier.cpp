@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "setup.h"
+
 namespace oskelt {
 
 namespace {
@@ -14,15 +16,32 @@ constexpr int kCallTimeoutMs = 5000;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
+// A reminder's text is plain: where the server would read markup in the body, it is escaped.
+bool reads_body_markup(QDBusConnection& bus) {
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+}
+
+QString escape_markup(QString text) {
+  return text.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('>', QStringLiteral("&gt;"));
+}
+
 }  // namespace
 
 Result<bool> DbusNotifier::show(const std::string& title, const std::string& body) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return Error{bus.lastError().message().toStdString()};
+  QString text = QString::fromStdString(body);
+  if (reads_body_markup(bus)) text = escape_markup(text);
+  // The app id names both the icon and the desktop entry, so desktops show and group it as ours.
+  const QString app_id = QString::fromLatin1(kAppId);
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), app_id}};
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
   // app name, replaces id, icon, summary, body, actions, hints, expiry (-1: the server's default)
-  call << QStringLiteral("Oskelt") << 0u << QString() << QString::fromStdString(title)
-       << QString::fromStdString(body) << QStringList() << QVariantMap() << -1;
+  call << QStringLiteral("Oskelt") << 0u << app_id << QString::fromStdString(title) << text << QStringList()
+       << hints << -1;
   const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) return Error{reply.errorMessage().toStdString()};
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop notifications through org.freedesktop.Notifications on the session bus. Each show()
-// is one blocking D-Bus call of at most a few seconds, made from the calling thread (the
+// asks the server's capabilities (it may be replaced while the program runs), then notifies:
+// two blocking D-Bus calls of at most a few seconds each, made from the calling thread (the
 // connection is thread-safe); a QCoreApplication must exist.
 
 #include "platform/notifier.h"
