@@ -14,6 +14,7 @@ TEST(JsonReader, FailuresGiveAShortReasonAndTheirPlace) {
       {"{\n  \"a\": tru\n}", "invalid literal at line 2 column 11"},
       {"", "unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
       {"[1,", "unexpected end of input; expected '[', '{', or a literal at line 1 column 3"},
+      {"[1,\n", "unexpected end of input; expected '[', '{', or a literal at line 1 column 4"},
       {"{\"a\" 1}", "unexpected number literal; expected ':' at line 1 column 6"},
       {"[1e999]", "number out of range at line 1 column 6"},
       {"\"\xC3\x28\"", "invalid string: ill-formed UTF-8 byte at line 1 column 3"},

@@ -83,12 +83,17 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
-// "at line L column C" of the byte at `position` (1-based), counted as the depth check counts.
+// "at line L column C" of the byte at `position` (1-based; past the end, the last byte; 0 for an
+// empty text), its column counted from 1 as the depth check counts it.
 std::string at_place(std::string_view text, std::size_t position) {
-  const std::string_view before = text.substr(0, position);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t line_start = before.find_last_of('\n');
-  const std::size_t column = line_start == std::string_view::npos ? position : position - line_start - 1;
+  position = std::min(position, text.size());
+  std::size_t line = 1, column = 0;
+  if (position > 0) {
+    const std::string_view before = text.substr(0, position - 1);
+    line += static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t line_start = before.find_last_of('\n');
+    column = line_start == std::string_view::npos ? position : position - 1 - line_start;
+  }
   return "at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
