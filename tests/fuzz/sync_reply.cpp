@@ -9,8 +9,11 @@ using namespace oskelt;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto reply = parse_sync_resp(fuzz::text_of(data, size));
   if (!reply) {
-    FUZZ_CHECK(is_valid_utf8(reply.error()));
-    FUZZ_CHECK(reply.error().find("json.exception") == std::string::npos);
+    // The reader's failure, or the record reader's own (which may quote a string of the reply).
+    const std::string& text = reply.error();
+    FUZZ_CHECK(is_valid_utf8(text));
+    FUZZ_CHECK(fuzz::is_reader_failure(text) || text.starts_with("invalid type: ") || text.starts_with("invalid length ") ||
+               text.starts_with("invalid value: ") || text.starts_with("missing field `"));
     return 0;
   }
   // The request's "device" key is one the reply reader skips.

@@ -9,7 +9,9 @@ const { setup } = require('./harness');
 const { fixture } = require('./fixtures');
 
 const env = setup(test);
-const settings = { numRuns: 400, ...(process.env.FC_SEED ? { seed: Number(process.env.FC_SEED) } : {}) };
+// Each run checks a batch of texts in one call to the page.
+const settings = { numRuns: 60, ...(process.env.FC_SEED ? { seed: Number(process.env.FC_SEED) } : {}) };
+const batch = (texts) => fc.array(texts, { minLength: 1, maxLength: 20 });
 
 // Texts made mostly of the words and signs the readers look for, with arbitrary text between.
 const words = (vocabulary) => fc.oneof(
@@ -23,46 +25,52 @@ const CALC_WORDS = [' ', '0', '1', '7', '9', '12', '1e', ',', '.', '+', '-', '*'
   ')', '((', '))', '1024', '0,5', '999999999999', 'X'];
 
 // Zones with daylight-saving changes on either side of the year, and one far from UTC.
-for (const timezoneId of ['Europe/Paris', 'America/New_York', 'Pacific/Kiritimati']) test(`a time expression gives a real date or none, and its date can be shown (${timezoneId})`, async () => {
-  const page = await env.open({ fixture: fixture(), timezoneId, now: Date.parse('2025-03-10T10:00:00+01:00') });
-  // Any moment from 1970 to 2100.
-  await fc.assert(fc.asyncProperty(words(TIME_WORDS), fc.integer({ min: 0, max: 4102444800000 }), async (text, now) => {
-    await page.clock.setFixedTime(now);
-    const got = await page.evaluate((t) => {
-      try {
-        const r = parseWhen(t);
-        return { r, shown: r.due === null ? null : fmtWhen(r.due), valid: r.due === null || !Number.isNaN(new Date(r.due).getTime()) };
-      } catch (e) {
-        return { thrown: String(e) };
+for (const timezoneId of ['Europe/Paris', 'America/New_York', 'Pacific/Kiritimati']) {
+  test(`a time expression gives a real date or none, and its date can be shown (${timezoneId})`, async () => {
+    const page = await env.open({ fixture: fixture(), timezoneId, now: Date.parse('2025-03-10T10:00:00+01:00') });
+    // Any moment from 1970 to 2100.
+    await fc.assert(fc.asyncProperty(batch(words(TIME_WORDS)), fc.integer({ min: 0, max: 4102444800000 }), async (texts, now) => {
+      await page.clock.setFixedTime(now);
+      const results = await page.evaluate((all) => all.map((t) => {
+        try {
+          const r = parseWhen(t);
+          return { t, r, shown: r.due === null ? null : fmtWhen(r.due), valid: r.due === null || !Number.isNaN(new Date(r.due).getTime()) };
+        } catch (e) {
+          return { t, thrown: String(e) };
+        }
+      }), texts);
+      for (const got of results) {
+        assert.equal(got.thrown, undefined, `${got.t}: ${got.thrown}`);
+        assert.ok(got.valid, `${got.t}: due ${got.r.due}`);
+        assert.equal(typeof got.r.text, 'string');
+        if (got.r.due !== null) {
+          assert.ok(Number.isFinite(got.r.due), got.t);
+          assert.doesNotMatch(got.shown, /NaN|Invalid|undefined/, got.t);
+        }
       }
-    }, text);
-    assert.equal(got.thrown, undefined, got.thrown);
-    assert.ok(got.valid, `due ${got.r.due}`);
-    assert.equal(typeof got.r.text, 'string');
-    if (got.r.due !== null) {
-      assert.ok(Number.isFinite(got.r.due));
-      assert.doesNotMatch(got.shown, /NaN|Invalid|undefined/);
-    }
-  }), settings);
-  assert.deepEqual(page.errors, []);
-  await page.close();
-});
+    }), settings);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
 
 test('a calculator line is a finite number or no line', async () => {
   const page = await env.open({ fixture: fixture() });
-  await fc.assert(fc.asyncProperty(words(CALC_WORDS), async (text) => {
-    const got = await page.evaluate((t) => {
+  await fc.assert(fc.asyncProperty(batch(words(CALC_WORDS)), async (texts) => {
+    const results = await page.evaluate((all) => all.map((t) => {
       try {
         const row = calcRow(t);
-        return { title: row ? row.title : null };
+        return { t, title: row ? row.title : null };
       } catch (e) {
-        return { thrown: String(e) };
+        return { t, thrown: String(e) };
       }
-    }, text);
-    assert.equal(got.thrown, undefined, got.thrown);
-    if (got.title !== null) {
-      assert.match(got.title, /^= /);
-      assert.ok(Number.isFinite(Number(got.title.slice(2).replace(',', '.'))), got.title);
+    }), texts);
+    for (const got of results) {
+      assert.equal(got.thrown, undefined, `${got.t}: ${got.thrown}`);
+      if (got.title !== null) {
+        assert.match(got.title, /^= /, got.t);
+        assert.ok(Number.isFinite(Number(got.title.slice(2).replace(',', '.'))), `${got.t}: ${got.title}`);
+      }
     }
   }), settings);
   assert.deepEqual(page.errors, []);
