@@ -254,8 +254,9 @@ TEST_F(PhoneToolsTest, ListingFailuresGiveTheirTexts) {
   const Case cases[] = {
       {"{}", ServeFault::not_found, "Impossible de joindre GitHub : "},
       {"{}", ServeFault::slow, "Impossible de joindre GitHub : "},
-      {"<html>rate limited</html>", ServeFault::none, "syntax error"},
-      {R"({"assets":[]} [])", ServeFault::none, "syntax error"},
+      // The JSON reader's text alone: a short reason and its place.
+      {"<html>rate limited</html>", ServeFault::none, "invalid literal at line 1 column 1"},
+      {R"({"assets":[]} [])", ServeFault::none, "unexpected '['; expected end of input at line 1 column 15"},
       {R"({"assets":{}})", ServeFault::none, "Version Linux de scrcpy introuvable"},
       {R"({"message":"Not Found"})", ServeFault::none, "Version Linux de scrcpy introuvable"},
       {test::release_listing({test::release_asset("scrcpy-win64-v4.1.zip", "http://127.0.0.1:9/x", 1)}),
@@ -272,12 +273,11 @@ TEST_F(PhoneToolsTest, ListingFailuresGiveTheirTexts) {
     phone.limits.listing_limit = c.fault == ServeFault::slow ? 300ms : 20s;
     auto result = ensure();
     ASSERT_FALSE(result) << c.listing;
-    if (c.expected.ends_with(": ") || c.expected == "syntax error") {
+    if (c.expected.ends_with(": ")) {
       EXPECT_NE(result.error().find(c.expected), std::string::npos) << result.error();
     } else {
       EXPECT_EQ(result.error(), c.expected);
     }
-    EXPECT_FALSE(result.error().starts_with("Impossible") && c.expected == "syntax error") << result.error();
     EXPECT_TRUE(earlier_intact()) << c.listing;
     EXPECT_EQ(server.archive_requests(), 0);
   }

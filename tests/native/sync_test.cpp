@@ -142,7 +142,7 @@ TEST(SyncWire, ReplyReadingRefusesNestingDeeperThanTheLimit) {
   EXPECT_TRUE(parse_sync_resp(reply_with_data_depth(JSON_MAX_DEPTH - 3)));
   auto deep = parse_sync_resp(reply_with_data_depth(JSON_MAX_DEPTH - 2));
   ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error(), "nesting deeper than 512 levels at line 1, column 574");
+  EXPECT_EQ(deep.error(), "nesting deeper than 512 levels at line 1 column 574");
   // Brackets inside strings are text, not nesting.
   EXPECT_TRUE(parse_sync_resp(R"({"cursor":1,"items":[{"kind":")" + std::string(4000, '[') + R"(\"[","id":"a","updated_at":1}]})"));
 }
@@ -371,6 +371,7 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
     const SyncStatus status = status_of(d);
     EXPECT_EQ(status.state, "error") << c.prefix;
     EXPECT_TRUE(status.message.starts_with(c.prefix)) << status.message;
+    EXPECT_EQ(status.message.find("json.exception"), std::string::npos) << status.message;
     if (status.message.starts_with("Serveur injoignable (")) {
       EXPECT_TRUE(status.message.ends_with(")"));
       const std::string detail = status.message.substr(21, status.message.size() - 22);

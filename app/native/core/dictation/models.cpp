@@ -33,22 +33,6 @@ bool entry_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// Unsigned decimal digits with an optional leading "+"; anything else counts as unknown (0).
-std::uint64_t parse_content_length(const std::optional<std::string>& header) {
-  if (!header) return 0;
-  std::string_view text = *header;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 ModelFileDigest identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec, {}};
@@ -130,7 +114,7 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
   auto last_report = state.now();
   auto start_body = [&](const HttpResponse& head) {
     started = true;
-    total = parse_content_length(head.content_length);
+    total = announced_length(head);
     if (auto created = file.create(part); !created) failure = created.error();
     last_report = state.now();
     return !failure;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "phone/tools_archive.h"
+#include "phone/tools_release.h"
 #include "sync/http_client.h"
 #include "util/json.h"
 #include "util/sha256.h"
@@ -17,8 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The listing of one release is a few tens of kilobytes.
 constexpr std::size_t kListingMax = 4u << 20;
-constexpr const char* kAssetPrefix = "scrcpy-linux-x86_64-";
-constexpr const char* kAssetSuffix = ".tar.gz";
 
 struct Fetched {
   HttpResponse response;
@@ -51,41 +50,14 @@ Fetched fetch(const std::string& url, std::chrono::milliseconds limit, std::size
 
 std::string client_text(const HttpResponse& response) { return response.failure.value_or(""); }
 
-struct Asset {
-  std::string url;
-  std::uint64_t size = 0;  // 0: unknown
-};
-
-Result<Asset> choose_asset(const Json& listing) {
-  const Json* assets = listing.is_object() && listing.contains("assets") ? &listing["assets"] : nullptr;
-  if (!assets || !assets->is_array()) return Error{"Version Linux de scrcpy introuvable"};
-  for (const Json& asset : *assets) {
-    if (!asset.is_object()) continue;
-    const auto name_it = asset.find("name");
-    const std::string name = name_it != asset.end() && name_it->is_string() ? name_it->get<std::string>() : "";
-    if (!name.starts_with(kAssetPrefix) || !name.ends_with(kAssetSuffix)) continue;
-    const auto url = asset.find("browser_download_url");
-    if (url == asset.end() || !url->is_string()) return Error{"Lien de téléchargement manquant"};
-    const auto size = asset.find("size");
-    Asset chosen{url->get<std::string>(), 0};
-    if (size != asset.end() && size->is_number_unsigned()) chosen.size = size->get<std::uint64_t>();
-    else if (size != asset.end() && size->is_number_integer() && size->get<std::int64_t>() >= 0)
-      chosen.size = static_cast<std::uint64_t>(size->get<std::int64_t>());
-    return chosen;
-  }
-  return Error{"Version Linux de scrcpy introuvable"};
-}
-
-Result<Asset> read_listing(const PhoneState& phone) {
+Result<ReleaseAsset> read_listing(const PhoneState& phone) {
   const auto fetched = fetch(phone.release.listing_url, phone.limits.listing_limit, kListingMax,
                              "la liste des versions dépasse 4 Mio");
   if (fetched.response.failure) return Error{"Impossible de joindre GitHub : " + client_text(fetched.response)};
-  auto listing = parse_json_text(fetched.body);
-  if (!listing) return Error{listing.error()};
-  return choose_asset(*listing);
+  return release_asset(fetched.body);
 }
 
-Result<std::string> download_archive(const PhoneState& phone, const Asset& asset, const PhoneProgress& report) {
+Result<std::string> download_archive(const PhoneState& phone, const ReleaseAsset& asset, const PhoneProgress& report) {
   auto last = SteadyClock::now();
   const auto on_piece = [&](std::size_t received) {
     const auto now = SteadyClock::now();

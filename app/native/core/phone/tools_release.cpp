@@ -4,12 +4,35 @@
 #include <sstream>
 
 #include "util/sha256.h"
+#include "util/json.h"
 
 namespace oskelt {
 
 namespace {
 
 constexpr const char* kVariable = "OSKELT_SCRCPY_RELEASE";
+constexpr const char* kAssetPrefix = "scrcpy-linux-x86_64-";
+constexpr const char* kAssetSuffix = ".tar.gz";
+
+Result<ReleaseAsset> asset_of_listing(const Json& listing) {
+  const Json* assets = listing.is_object() && listing.contains("assets") ? &listing["assets"] : nullptr;
+  if (!assets || !assets->is_array()) return Error{"Version Linux de scrcpy introuvable"};
+  for (const Json& asset : *assets) {
+    if (!asset.is_object()) continue;
+    const auto name_it = asset.find("name");
+    const std::string name = name_it != asset.end() && name_it->is_string() ? name_it->get<std::string>() : "";
+    if (!name.starts_with(kAssetPrefix) || !name.ends_with(kAssetSuffix)) continue;
+    const auto url = asset.find("browser_download_url");
+    if (url == asset.end() || !url->is_string()) return Error{"Lien de téléchargement manquant"};
+    const auto size = asset.find("size");
+    ReleaseAsset chosen{url->get<std::string>(), 0};
+    if (size != asset.end() && size->is_number_unsigned()) chosen.size = size->get<std::uint64_t>();
+    else if (size != asset.end() && size->is_number_integer() && size->get<std::int64_t>() >= 0)
+      chosen.size = static_cast<std::uint64_t>(size->get<std::int64_t>());
+    return chosen;
+  }
+  return Error{"Version Linux de scrcpy introuvable"};
+}
 
 }  // namespace
 
@@ -30,6 +53,12 @@ Result<ToolsRelease> tools_release_from_environment() {
     return Error{std::string(kVariable) + " : attendu « adresse-de-la-liste empreinte-sha256 »"};
   release.sha256 = std::move(*sha256);
   return release;
+}
+
+Result<ReleaseAsset> release_asset(std::string_view listing_body) {
+  auto listing = parse_json_text(listing_body);
+  if (!listing) return Error{listing.error()};
+  return asset_of_listing(*listing);
 }
 
 }  // namespace oskelt

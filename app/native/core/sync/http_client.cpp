@@ -50,20 +50,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return chunk.size();
 }
 
-// Keeps the Content-Length of the last response only: a redirection's own is dropped.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* response = static_cast<Transfer*>(user)->response;
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) response->content_length.reset();
-  constexpr std::string_view name = "content-length:";
-  if (line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-      })) {
-    std::string_view value = line.substr(name.size());
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    response->content_length = std::string(value);
-  }
+  note_header_line({data, size * count}, *static_cast<Transfer*>(user)->response);
   return size * count;
 }
 
@@ -80,6 +68,35 @@ std::string describe(CURLcode code, const char* detail) {
 }
 
 }  // namespace
+
+// Keeps the Content-Length of the last response only: a redirection's own is dropped.
+void note_header_line(std::string_view line, HttpResponse& response) {
+  if (line.starts_with("HTTP/")) response.content_length.reset();
+  constexpr std::string_view name = "content-length:";
+  if (line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+      })) {
+    std::string_view value = line.substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    response.content_length = std::string(value);
+  }
+}
+
+std::uint64_t announced_length(const HttpResponse& head) {
+  if (!head.content_length) return 0;
+  std::string_view text = *head.content_length;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return 0;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  return value;
+}
 
 HttpResponse http_exchange(const HttpRequest& request) {
   static std::once_flag global_init;

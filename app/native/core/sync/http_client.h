@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -48,5 +49,11 @@ struct HttpResponse {
 };
 
 HttpResponse http_exchange(const HttpRequest& request);
+
+// One header line as received ("Name: value" with its line end, or a status line).
+void note_header_line(std::string_view line, HttpResponse& response);
+// The final response's Content-Length: unsigned decimal digits with an optional leading "+";
+// missing or anything else counts as unknown (0).
+std::uint64_t announced_length(const HttpResponse& head);
 
 }  // namespace oskelt

@@ -39,6 +39,8 @@ Result<std::int64_t> read_i64(const Json& v) {
 
 Error missing(const char* field) { return Error{std::string("missing field `") + field + "`"}; }
 
+}  // namespace
+
 Result<Item> item_from_json(const Json& v) {
   Item item;
   const Json* kind = nullptr;
@@ -90,6 +92,9 @@ Result<Item> item_from_json(const Json& v) {
   }
   return item;
 }
+
+namespace {
+
 
 Result<std::vector<Item>> items_from_json(const Json& v) {
   if (!v.is_array()) return Error{invalid_type(v, "a sequence")};

@@ -25,6 +25,10 @@ struct SyncResp {
 // deleted, device (left out when absent), id, kind, updated_at.
 std::string sync_request_body(std::int64_t cursor, const std::string& device, const std::vector<Item>& items);
 
+// One received item: an object with exact keys or a positional array (kind, id, data,
+// updated_at, deleted, device); repeated keys are the reply reader's concern.
+Result<Item> item_from_json(const Json& value);
+
 // The reply body; the error is the JSON reader's description ("struct SyncResp", "struct Item").
 Result<SyncResp> parse_sync_resp(std::string_view body);
 

@@ -1,5 +1,6 @@
 #include "util/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -82,17 +83,43 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
+// "at line L column C" of the byte at `position` (1-based; past the end, the last byte; 0 for an
+// empty text), its column counted from 1 as the depth check counts it.
+std::string at_place(std::string_view text, std::size_t position) {
+  position = std::min(position, text.size());
+  std::size_t line = 1, column = 0;
+  if (position > 0) {
+    const std::string_view before = text.substr(0, position - 1);
+    line += static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t line_start = before.find_last_of('\n');
+    column = line_start == std::string_view::npos ? position : position - 1 - line_start;
+  }
+  return "at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// The parser's complaint without its library prefix, its parsing context and the bytes it last
+// read (which may be long or not even text).
+std::string short_reason(std::string_view what) {
+  if (const auto end = what.find("] "); what.starts_with("[json.exception.") && end != std::string_view::npos)
+    what.remove_prefix(end + 2);
+  if (what.starts_with("number overflow")) return "number out of range";
+  if (what.starts_with("parse error")) {
+    if (const auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
+  }
+  if (what.starts_with("syntax error while parsing ")) {
+    if (const auto dash = what.find(" - "); dash != std::string_view::npos) what.remove_prefix(dash + 3);
+  }
+  if (const auto last = what.find("; last read: "); last != std::string_view::npos) what = what.substr(0, last);
+  return std::string(what);
+}
+
 // Where the nesting first goes deeper than the limit, found by one pass over the text outside
 // strings; a document that is not JSON is left to the parser to describe.
 std::optional<std::string> too_deep(std::string_view text) {
-  std::size_t depth = 0, line = 1, column = 0;
+  std::size_t depth = 0;
   bool in_string = false, escaped = false;
-  for (char c : text) {
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (in_string) {
       if (escaped) escaped = false;
       else if (c == '\\') escaped = true;
@@ -101,8 +128,7 @@ std::optional<std::string> too_deep(std::string_view text) {
       in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > JSON_MAX_DEPTH)
-        return "nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels at line " + std::to_string(line) +
-               ", column " + std::to_string(column);
+        return "nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels " + at_place(text, i + 1);
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
@@ -110,79 +136,110 @@ std::optional<std::string> too_deep(std::string_view text) {
   return std::nullopt;
 }
 
-Result<Json> parse_with(std::string_view text, const Json::parser_callback_t& callback) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"expected value at line 1 column 1"};
-  if (auto deep = too_deep(text)) return Error{*deep};
-  try {
-    return Json::parse(text.begin(), text.end(), callback);
-  } catch (const Json::exception& e) {
-    return Error{e.what()};
-  }
-}
-
-// Follows the parser through the document, keeping the path to the open container and, for
-// each open object, the keys seen so far; records the first key the rule forbids to repeat.
-// The path is one shared stack, so the watch stays linear in the document's size.
-class DuplicateWatch {
+// Builds the value from the parser's events, keeping for each open container its place in the
+// document and, for objects, the keys seen so far; records the first key the rule forbids to
+// repeat, and where the parser failed. The path is one shared stack, so the watch stays linear
+// in the document's size.
+class Builder {
  public:
-  explicit DuplicateWatch(const DuplicateRule& rule) : rule_(rule) {}
+  explicit Builder(const DuplicateRule* rule) : rule_(rule) {}
 
-  bool on_event(Json::parse_event_t event, const Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        if (!scopes_.empty()) {
-          Scope& parent = scopes_.back();
-          if (parent.is_array) path_.emplace_back(++parent.index);
-          else path_.emplace_back(parent.last_key);
-        }
-        scopes_.emplace_back().is_array = event == E::array_start;
-        break;
-      case E::key: {
-        Scope& scope = scopes_.back();
-        scope.last_key = parsed.get<std::string>();
-        if (!duplicate_ && !scope.seen.insert(scope.last_key).second && rule_(path_, scope.last_key))
-          duplicate_ = scope.last_key;
-        break;
-      }
-      case E::value:
-        if (!scopes_.empty() && scopes_.back().is_array) ++scopes_.back().index;
-        break;
-      case E::object_end:
-      case E::array_end:
-        scopes_.pop_back();
-        if (!scopes_.empty()) path_.pop_back();
-        break;
-    }
+  bool null() { return place(nullptr), true; }
+  bool boolean(bool v) { return place(v), true; }
+  bool number_integer(Json::number_integer_t v) { return place(v), true; }
+  bool number_unsigned(Json::number_unsigned_t v) { return place(v), true; }
+  bool number_float(Json::number_float_t v, const std::string&) { return place(v), true; }
+  bool string(std::string& v) { return place(std::move(v)), true; }
+  bool binary(Json::binary_t&) { return false; }  // not produced by the text format
+  bool start_object(std::size_t) { return open(Json::object(), false); }
+  bool start_array(std::size_t) { return open(Json::array(), true); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& key) {
+    Scope& scope = scopes_.back();
+    scope.last_key = key;
+    if (rule_ && !duplicate_ && !scope.seen.insert(key).second && (*rule_)(path_, key)) duplicate_ = key;
     return true;
   }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    failure_ = {position, e.what()};
+    return false;
+  }
 
+  Json& root() { return root_; }
   const std::optional<std::string>& duplicate() const { return duplicate_; }
+  const std::optional<std::pair<std::size_t, std::string>>& failure() const { return failure_; }
 
  private:
   struct Scope {
+    Json* value = nullptr;
     bool is_array = false;
-    std::size_t index = static_cast<std::size_t>(-1);  // the position of the last element seen
+    std::size_t index = static_cast<std::size_t>(-1);  // the position of the last element placed
     std::string last_key;
     std::set<std::string> seen;
   };
-  const DuplicateRule& rule_;
+
+  // Only the innermost open container grows, so the pointers to the open ones stay valid.
+  Json* place(Json&& v) {
+    if (scopes_.empty()) return &(root_ = std::move(v));
+    Scope& scope = scopes_.back();
+    if (scope.is_array) {
+      ++scope.index;
+      scope.value->push_back(std::move(v));
+      return &scope.value->back();
+    }
+    // A repeated key keeps its last value.
+    Json& slot = (*scope.value)[scope.last_key];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool open(Json&& empty, bool is_array) {
+    if (!scopes_.empty()) {
+      const Scope& parent = scopes_.back();
+      if (parent.is_array) path_.emplace_back(parent.index + 1);
+      else path_.emplace_back(parent.last_key);
+    }
+    Json* value = place(std::move(empty));
+    Scope& scope = scopes_.emplace_back();
+    scope.value = value;
+    scope.is_array = is_array;
+    return true;
+  }
+  bool close() {
+    scopes_.pop_back();
+    if (!scopes_.empty()) path_.pop_back();
+    return true;
+  }
+
+  const DuplicateRule* rule_;
+  Json root_;
   std::vector<Scope> scopes_;
   JsonPath path_;  // the places of the open containers below the root
   std::optional<std::string> duplicate_;
+  std::optional<std::pair<std::size_t, std::string>> failure_;
 };
+
+// Every failure reads "<reason> at line L column C".
+Result<Json> parse_with(std::string_view text, const DuplicateRule* rule) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"expected value at line 1 column 1"};
+  if (auto deep = too_deep(text)) return Error{*deep};
+  Builder builder(rule);
+  const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                                      /*strict=*/true, /*ignore_comments=*/false);
+  if (const auto& failure = builder.failure())
+    return Error{short_reason(failure->second) + " " + at_place(text, failure->first)};
+  if (!parsed) return Error{"invalid value " + at_place(text, text.size())};
+  // The parser takes a NUL byte for the end of the text; whatever follows it is not white space.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    return Error{"expected end of input " + at_place(text, nul + 1)};
+  if (builder.duplicate()) return Error{"duplicate field `" + *builder.duplicate() + "`"};
+  return std::move(builder.root());
+}
 
 }  // namespace
 
 Result<Json> parse_json_text(std::string_view text) { return parse_with(text, nullptr); }
 
-Result<Json> parse_json_text(std::string_view text, const DuplicateRule& rule) {
-  DuplicateWatch watch(rule);
-  auto parsed = parse_with(text, [&](int, Json::parse_event_t event, Json& value) { return watch.on_event(event, value); });
-  if (!parsed) return parsed;
-  if (watch.duplicate()) return Error{"duplicate field `" + *watch.duplicate() + "`"};
-  return parsed;
-}
+Result<Json> parse_json_text(std::string_view text, const DuplicateRule& rule) { return parse_with(text, &rule); }
 
 }  // namespace oskelt

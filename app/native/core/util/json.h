@@ -39,7 +39,8 @@ bool is_valid_utf8(std::string_view text);
 inline constexpr std::size_t JSON_MAX_DEPTH = 512;
 
 // One JSON value with only white space around it; a byte-order mark and nesting deeper than
-// JSON_MAX_DEPTH are refused.
+// JSON_MAX_DEPTH are refused. Every failure reads "<short reason> at line L column C", without
+// the library's own prefix or the bytes it last read, since the text reaches the user.
 Result<Json> parse_json_text(std::string_view text);
 
 // Where an object lies in the document: the keys and array positions that lead to it.
