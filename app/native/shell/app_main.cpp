@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -137,7 +138,9 @@ int app_main(int argc, char** argv) {
   auto& shell = *new Shell;  // never freed: see Shell
   shell.args.assign(argv, argv + argc);
 
-  // The application builder.
+  // The application builder. The web engine's own report of its GL set-up is not the
+  // program's to print; QT_LOGGING_RULES can still ask for it.
+  QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qInstallMessageHandler(start_failure_handler);
@@ -156,6 +159,7 @@ int app_main(int argc, char** argv) {
   if (*role == SingleInstance::Role::handed_over) std::_Exit(0);
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
+  (void)shell.autostart->follow_program();  // a start that cannot rewrite it still starts
   shell.shortcuts = std::make_unique<X11Shortcuts>([&shell](bool pressed) { return on_hotkey(shell, pressed); });
 
   shell.dispatcher = std::make_unique<Dispatcher>(shell.pool);

@@ -100,6 +100,8 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   on_x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
   // Created at start, hidden: the page runs its start-up before the bar is ever shown.
   winId();
+  compositor_ = std::make_unique<CompositorWatch>(winId(), [this](bool composited) { set_composited(composited); });
+  set_composited(compositor_->composited());
   load(QUrl(QString("oskelt://bar/") + w.start_page));
 }
 
@@ -133,6 +135,22 @@ void BarWindow::show_and_focus() {
 }
 
 bool BarWindow::has_focus() { return isActiveWindow() || focused_ || has_x11_focus(*this); }
+
+void BarWindow::set_composited(bool composited) {
+  const QString source =
+      QString("document.documentElement && document.documentElement.classList.toggle('opaque', %1);")
+          .arg(composited ? "false" : "true");
+  QWebEngineScriptCollection& scripts = page()->scripts();
+  for (const QWebEngineScript& old : scripts.find("oskelt-compositor")) scripts.remove(old);
+  QWebEngineScript script;
+  script.setName("oskelt-compositor");
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(source);
+  scripts.insert(script);
+  page()->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+}
 
 void BarWindow::report_focus(bool focused) {
   if (focused == focused_) return;

@@ -4,10 +4,12 @@
 
 #include <QWebEngineView>
 
+#include <memory>
 #include <optional>
 
 #include "shell/app_config.h"
 #include "shell/bar_placement.h"
+#include "shell/compositor_watch.h"
 
 namespace oskelt {
 
@@ -39,6 +41,9 @@ class BarWindow final : public QWebEngineView {
  private:
   // Tells the page when the focus changes, once per change.
   void report_focus(bool focused);
+  // Without a compositor the page's document root carries the class "opaque", from the
+  // creation of each document on, and the page paints its panel to the window's edges.
+  void set_composited(bool composited);
   // On X11, moves the window to the physical point of the last place().
   void move_to_physical_point();
 
@@ -46,6 +51,7 @@ class BarWindow final : public QWebEngineView {
   bool on_x11_ = false;
   bool focused_ = false;
   std::optional<BarPosition> physical_;
+  std::unique_ptr<CompositorWatch> compositor_;
 };
 
 }  // namespace oskelt
