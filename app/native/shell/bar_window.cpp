@@ -144,7 +144,7 @@ void BarWindow::set_composited(bool composited) {
   for (const QWebEngineScript& old : scripts.find("oskelt-compositor")) scripts.remove(old);
   QWebEngineScript script;
   script.setName("oskelt-compositor");
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setInjectionPoint(QWebEngineScript::DocumentReady);
   script.setWorldId(QWebEngineScript::ApplicationWorld);
   script.setRunsOnSubFrames(false);
   script.setSourceCode(source);

@@ -41,8 +41,8 @@ class BarWindow final : public QWebEngineView {
  private:
   // Tells the page when the focus changes, once per change.
   void report_focus(bool focused);
-  // Without a compositor the page's document root carries the class "opaque", from the
-  // creation of each document on, and the page paints its panel to the window's edges.
+  // Without a compositor the page's document root carries the class "opaque" (set again in
+  // each new document once it is parsed), and the page paints its panel to the window's edges.
   void set_composited(bool composited);
   // On X11, moves the window to the physical point of the last place().
   void move_to_physical_point();
