@@ -4,11 +4,11 @@
 'use strict';
 const { describe, after, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync, execFileSync } = require('node:child_process');
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { ROOT } = require('./lib/app');
+const { ROOT, until } = require('./lib/app');
 
 const STANDINS = {
   id: '[ "$1" = -u ] && echo "$FAKE_UID" || echo "uid=$FAKE_UID"',
@@ -18,7 +18,16 @@ const STANDINS = {
   ctest: 'echo "ctest $*" >>"$LOG"',
 };
 const SUDO = 'echo "sudo $*" >>"$LOG"; exec "$@"';
-const REAL = ['bash', 'dirname', 'grep', 'nproc', 'env', 'node', 'npm'];
+const REAL = ['bash', 'dirname', 'grep', 'nproc', 'env', 'node', 'npm', 'setsid', 'seq', 'sleep', 'tr', 'mktemp', 'rm', 'cat', 'touch'];
+// Without a display: a virtual display and a session bus that note how they end.
+const HEADLESS = {
+  Xvfb: 'echo 42 >&3; exec 3>&-; trap \'echo "display got INT" >>"$LOG"; exit 1\' INT; trap \'echo "display ended" >>"$LOG"; exit 0\' TERM; while :; do sleep 0.05; done',
+  'dbus-run-session': '[ "$1" = -- ] && shift; exec "$@"',
+  xdotool: 'exit 0',
+  import: 'touch "${!#}"',
+};
+// The program stays up until it is ended, and notes how.
+const RUNNING_PROGRAM = 'echo "program [$*] DISPLAY=$DISPLAY" >>"$LOG"; trap \'echo "program got INT" >>"$LOG"; exit 1\' INT; trap \'echo "program ended" >>"$LOG"; exit 0\' TERM; while :; do sleep 0.05; done';
 
 function writeScript(file, body) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -31,7 +40,7 @@ after(() => {
 });
 
 // A tree with the real scripts, a stand-in program and tools; `sudo` only when asked for.
-function makeTree({ sudo }) {
+function makeTree({ sudo, headless = false }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'oskelt-scripts-'));
   trees.push(dir);
   fs.mkdirSync(path.join(dir, 'scripts'));
@@ -40,6 +49,10 @@ function makeTree({ sudo }) {
   const bin = path.join(dir, 'bin');
   for (const [name, body] of Object.entries(STANDINS)) writeScript(path.join(bin, name), body);
   if (sudo) writeScript(path.join(bin, 'sudo'), SUDO);
+  if (headless) {
+    for (const [name, body] of Object.entries(HEADLESS)) writeScript(path.join(bin, name), body);
+    writeScript(path.join(dir, 'build/app/native/shell/oskelt'), RUNNING_PROGRAM);
+  }
   for (const name of REAL) fs.symlinkSync(execFileSync('bash', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim(), path.join(bin, name));
   return { dir, bin };
 }
@@ -81,6 +94,27 @@ describe('the run and test commands', () => {
     assert.match(r.stderr, /no sudo/);
     assert.match(r.stderr, /apt-get install --no-install-recommends xdotool/);
     assert.deepEqual(r.calls, []);
+  });
+
+  test('run without any display: Ctrl+C ends the program first, then the virtual display, and says how to reach the bar', async () => {
+    const tree = makeTree({ sudo: false, headless: true });
+    const log = path.join(tree.dir, 'log-headless');
+    fs.writeFileSync(log, '');
+    // A process group of its own, as a terminal gives the command it runs.
+    const child = spawn('/bin/bash', [path.join(tree.dir, 'scripts', 'run')], {
+      detached: true,
+      env: { PATH: tree.bin, HOME: tree.dir, LOG: log, FAKE_UID: '1000', FAKE_MISSING: '' },
+    });
+    let out = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (out += d));
+    const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    await until(() => out.includes('Ctrl+C pour arrêter.'), 30000, 'the run command to be ready');
+    assert.match(out, /Pour ouvrir la barre : DISPLAY=:42 xdotool key alt\+space\n/);
+    process.kill(-child.pid, 'SIGINT');
+    assert.equal(await ended, 0, out);
+    const calls = fs.readFileSync(log, 'utf8').trim().split('\n').filter((c) => !c.startsWith('cmake'));
+    assert.deepEqual(calls, ['program [] DISPLAY=:42', 'program ended', 'display ended']);
   });
 
   test('run through sudo: refused, since the bar would start as root without the display', () => {

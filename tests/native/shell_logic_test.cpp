@@ -207,3 +207,22 @@ TEST(PageReloads, AtOnceThenAFewAMinute) {
   PageReloads reloads;
   for (const auto& c : cases) EXPECT_EQ(reloads.next_delay(t0 + c.died), c.delay) << c.died.count();
 }
+
+TEST(XdgAutostart, AStartRewritesAnEntryThatNamesAnotherProgram) {
+  test::TempDir dir;
+  const auto entry = dir / "autostart/app.oskelt.bar.desktop";
+  XdgAutostart installed(entry, "/usr/local/bin/oskelt");
+  EXPECT_FALSE(*installed.follow_program()) << "autostart off";
+  EXPECT_FALSE(std::filesystem::exists(entry));
+
+  ASSERT_TRUE(XdgAutostart(entry, "/home/marie/oskelt/build/app/native/shell/oskelt").enable().ok());
+  EXPECT_TRUE(*installed.follow_program());
+  const std::string text = *read_whole_file(entry);
+  EXPECT_NE(text.find("\nExec=\"/usr/local/bin/oskelt\" \"--hidden\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("build"), std::string::npos) << text;
+
+  // An entry that already names this program is left as it is.
+  ASSERT_TRUE(write_whole_file(entry, text + "X-Mark=1\n").ok());
+  EXPECT_FALSE(*installed.follow_program());
+  EXPECT_EQ(*read_whole_file(entry), text + "X-Mark=1\n");
+}

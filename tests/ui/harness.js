@@ -4,6 +4,7 @@
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { fixture, NOW } = require('./fixtures');
@@ -34,12 +35,18 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function launchBrowser() {
-  return chromium.launch({
+// The browser gets a home of its own, removed with it: its crash reports and caches stay out
+// of the user's folders.
+async function launchBrowser() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'oskelt-ui-home-'));
+  const browser = await chromium.launch({
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') },
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  browser.on('disconnected', () => fs.rmSync(home, { recursive: true, force: true }));
+  return browser;
 }
 
 // The page's functions and its state S as globals of the page, so that tests call them by name.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -158,7 +159,9 @@ int app_main(int argc, char** argv) {
   auto& shell = *new Shell;  // never freed: see Shell
   shell.args.assign(argv, argv + argc);
 
-  // The application builder.
+  // The application builder. The web engine's own report of its GL set-up is not the
+  // program's to print; QT_LOGGING_RULES can still ask for it.
+  QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qInstallMessageHandler(start_failure_handler);
@@ -178,6 +181,7 @@ int app_main(int argc, char** argv) {
   if (auto caught = quit_on_exit_signals(shell); !caught) fail_start(caught.error());
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
+  (void)shell.autostart->follow_program();  // a start that cannot rewrite it still starts
   shell.shortcuts = make_shortcuts(shell);
 
   shell.dispatcher = std::make_unique<Dispatcher>(shell.pool);

@@ -106,6 +106,8 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   // Created at start, hidden: the page runs its start-up before the bar is ever shown.
   winId();
   start_url_ = QUrl(QString("oskelt://bar/") + w.start_page);
+  compositor_ = std::make_unique<CompositorWatch>(winId(), [this](bool composited) { set_composited(composited); });
+  set_composited(compositor_->composited());
   load(start_url_);
 }
 
@@ -149,6 +151,22 @@ void BarWindow::show_and_focus() {
 }
 
 bool BarWindow::has_focus() { return isActiveWindow() || focused_ || has_x11_focus(*this); }
+
+void BarWindow::set_composited(bool composited) {
+  const QString source =
+      QString("document.documentElement && document.documentElement.classList.toggle('opaque', %1);")
+          .arg(composited ? "false" : "true");
+  QWebEngineScriptCollection& scripts = page()->scripts();
+  for (const QWebEngineScript& old : scripts.find("oskelt-compositor")) scripts.remove(old);
+  QWebEngineScript script;
+  script.setName("oskelt-compositor");
+  script.setInjectionPoint(QWebEngineScript::DocumentReady);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(source);
+  scripts.insert(script);
+  page()->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+}
 
 void BarWindow::report_focus(bool focused) {
   if (focused == focused_) return;

@@ -5,11 +5,13 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "shell/app_config.h"
 #include "shell/bar_placement.h"
 #include "shell/page_reloads.h"
+#include "shell/compositor_watch.h"
 
 namespace oskelt {
 
@@ -44,6 +46,9 @@ class BarWindow final : public QWebEngineView {
  private:
   // Tells the page when the focus changes, once per change.
   void report_focus(bool focused);
+  // Without a compositor the page's document root carries the class "opaque" (set again in
+  // each new document once it is parsed), and the page paints its panel to the window's edges.
+  void set_composited(bool composited);
   // On X11, moves the window to the physical point of the last place().
   void move_to_physical_point();
   // A renderer that died (killed, crashed) leaves an empty window: the page is loaded again,
@@ -56,6 +61,7 @@ class BarWindow final : public QWebEngineView {
   std::optional<BarPosition> physical_;
   QUrl start_url_;
   PageReloads reloads_;
+  std::unique_ptr<CompositorWatch> compositor_;
 };
 
 }  // namespace oskelt

@@ -144,12 +144,13 @@ function sanitizerReport(stderr, code) {
 }
 
 class App {
-  // Starts the program; `args` after the program path.
-  static async start({ home = makeHome(), args = [], env = {} } = {}) {
+  // Starts the program (the build's, unless another is named); `args` after the program path.
+  static async start({ home = makeHome(), args = [], env = {}, program = PROGRAM } = {}) {
     const port = await freePort();
     const app = new App(home, port);
+    app.program = program;
     app.startedAt = Date.now();
-    app.proc = spawn(PROGRAM, args, { env: { ...envFor(home, port), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    app.proc = spawn(program, args, { env: { ...envFor(home, port), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     app.stderr = '';
     app.proc.stderr.on('data', (d) => (app.stderr += d));
     app.proc.stdout.on('data', () => {});
@@ -226,7 +227,7 @@ class App {
   async showBar() {
     const shown = (await this.events()).length;
     const focus = (await this.eval('__rec.focus')).length;
-    const second = await App.start({ home: this.home, args: ['--hidden'] });
+    const second = await App.start({ home: this.home, args: ['--hidden'], program: this.program });
     const end = await second.exited;
     if (end.code !== 0) throw new Error(`the second start ended with ${JSON.stringify(end)}: ${second.stderr}`);
     await this.waitEvents('bar-show', shown + 1);

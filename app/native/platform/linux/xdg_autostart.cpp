@@ -49,6 +49,13 @@ Result<bool> XdgAutostart::is_enabled() {
   return present;
 }
 
+Result<bool> XdgAutostart::follow_program() {
+  const std::optional<std::string> text = read_whole_file(entry_);
+  if (!text) return false;
+  if (text->find("\nExec=" + desktop_exec_line(program_, "--hidden") + "\n") != std::string::npos) return false;
+  return enable();
+}
+
 Result<bool> XdgAutostart::enable() {
   if (program_.string().find_first_of("\n\r") != std::string::npos)
     return Error{"chemin du programme inutilisable : " + program_.string()};

@@ -20,6 +20,10 @@ class XdgAutostart final : public Autostart {
   Result<bool> enable() override;
   Result<bool> disable() override;
 
+  // At start: an existing entry whose Exec names another program (an old build tree, a
+  // moved install) is written again for this one. No entry: nothing to do.
+  Result<bool> follow_program();
+
  private:
   std::filesystem::path entry_;
   std::filesystem::path program_;
