@@ -13,7 +13,7 @@ const status = (page) => ui.text(page, '#status-t');
 const menu = (page) => page.$$eval('.n-menu button', (els) => els.map((e) => e.textContent + (e.classList.contains('on') ? '*' : '')));
 const rows = (page) => page.$$eval('#n-list > *', (els) => els.map((e) => (e.classList.contains('ck-head')
   ? '[' + e.textContent + ']'
-  : e.querySelector('.ck-text, .ck-edit').textContent || e.querySelector('.ck-edit').value) + (e.classList.contains('on') ? ' ✓' : '')));
+  : e.querySelector('.ck-text, .ck-edit').value ?? e.querySelector('.ck-text').textContent) + (e.classList.contains('on') ? ' ✓' : '')));
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.className);
 const clickMenu = (page, action) => page.click(`.n-menu [data-menu="${action}"]`);
 
@@ -119,6 +119,66 @@ test('edit mode: texts change when the field is left, a blank text keeps the old
 
   await page.click('text=Terminer la modification');
   assert.deepEqual(await rows(page), ['six oeufs', 'pain']);
+  await page.close();
+});
+
+test('edit mode: a long entry wraps inside the panel, grows as it is typed in, and its keys stay those of a one-line field', async () => {
+  const long = 'acheter du pain complet aux graines chez le boulanger du coin avant midi '.repeat(3).trim();
+  const word = 'Unmotsansespace'.repeat(12);
+  const items = [note('c'), entry('e1', 'c', 'pain', { created_at: 1 }), entry('e2', 'c', long, { created_at: 2 }),
+    entry('e3', 'c', word, { created_at: 3 })];
+  const page = await openNote({ items }, 'c');
+  await clickMenu(page, 'edit');
+  const field = (id) => `.ck-edit[data-entry="${id}"]`;
+  // Each field's height, whether its whole text shows, and whether it stays inside the list.
+  const boxes = () => page.$$eval('.ck-edit', (els) => {
+    const list = document.querySelector('#n-list').getBoundingClientRect();
+    return Object.fromEntries(els.map((e) => {
+      const r = e.getBoundingClientRect();
+      return [e.dataset.entry, { height: r.height, whole: e.scrollHeight <= e.clientHeight, inside: r.left >= list.left && r.right <= list.right }];
+    }));
+  });
+  const row = (await boxes()).e1.height; // a short entry: one row
+  const lines = async () => {
+    const b = await boxes();
+    for (const [id, box] of Object.entries(b)) assert.ok(box.whole && box.inside, `${id}: ${JSON.stringify(box)}`);
+    return Object.fromEntries(Object.entries(b).map(([id, box]) => [id, box.height / row]));
+  };
+  const drawn = await lines();
+  assert.ok(drawn.e2 > 1.5 && drawn.e3 > 1.5, JSON.stringify(drawn));
+  assert.ok(row < 40, `one row is ${row} px`);
+
+  // Enter, with or without Shift, leaves the field, which saves it: no line break.
+  await page.click(field('e2'));
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' bio');
+  await page.keyboard.press('Shift+Enter');
+  await settle(page);
+  assert.deepEqual((await puts(page)).map((p) => [p.id, p.data.text]), [['e2', long + ' bio']]);
+  assert.equal(await focused(page), 'n-add');
+
+  // Tab selects the whole text as in an input; a pasted text with line breaks becomes one line,
+  // caret after it, and the field grows with it.
+  await page.focus('.ck-row:has([data-entry="e1"]) .box');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await page.$eval(field('e1'), (e) => [e.selectionStart, e.selectionEnd]), [0, 4]);
+  await page.keyboard.press('End');
+  await page.keyboard.insertText(' de campagne\ncoupé\r\nen tranches fines, à garder pour le dîner de dimanche soir avec les amis');
+  await page.keyboard.type('!');
+  const typed = 'pain de campagne coupé en tranches fines, à garder pour le dîner de dimanche soir avec les amis!';
+  assert.equal(await page.inputValue(field('e1')), typed);
+  assert.ok((await lines()).e1 > 1.5, 'the field grew with its text');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.deepEqual((await puts(page)).at(-1).data.text, typed);
+
+  // Rows drawn anew (a whole redraw, one ticked entry) are sized as well.
+  await page.evaluate(() => render());
+  await page.click('.ck-row:has([data-entry="e3"]) .box');
+  await settle(page);
+  const again = await lines();
+  assert.ok(again.e1 > 1.5 && again.e2 > 1.5 && again.e3 > 1.5, JSON.stringify(again));
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

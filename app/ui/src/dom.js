@@ -22,6 +22,33 @@ export function setHtml(el, html) {
 const FIELDS = 'input, textarea, select';
 export const isField = (el) => !!el && el.nodeType === 1 && (el.matches(FIELDS) || el.isContentEditable);
 
+// Fields whose text is one line: inputs, and the text areas of class "line", there only so that a
+// long line wraps. Enter and Tab treat both alike.
+export const isLineField = (el) => el.tagName === 'INPUT' || (el.tagName === 'TEXTAREA' && el.classList.contains('line'));
+
+// Line areas as tall as their wrapped text, one row when short. All are measured before any is
+// sized, so that a list of them costs one layout; those not on screen are left alone.
+function sizeLines(els) {
+  const heights = els.map((el) => (el.getClientRects().length ? el.scrollHeight + el.offsetHeight - el.clientHeight : 0));
+  els.forEach((el, i) => { if (heights[i]) el.style.height = heights[i] + 'px'; });
+}
+// The line areas drawn since the last call: those not sized yet.
+export const sizeNewLines = (root) => sizeLines([...root.querySelectorAll('textarea.line')].filter((el) => !el.style.height));
+
+// Typed into a line area: line breaks (a paste) become blanks as in an input, caret kept, and the
+// area takes its new height.
+export function keepOneLine(el) {
+  const breaks = /\r\n|\r|\n/g;
+  const line = el.value.replace(breaks, ' ');
+  if (line !== el.value) {
+    const caret = el.value.slice(0, el.selectionEnd).replace(breaks, ' ').length;
+    el.value = line;
+    el.setSelectionRange(caret, caret);
+  }
+  el.style.height = '';
+  sizeLines([el]);
+}
+
 const usable = (el) => !el.disabled && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
 
 // The view's fields and buttons that can have the focus now, in the order of the page.

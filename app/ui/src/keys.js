@@ -1,6 +1,6 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
 import { invoke } from './bridge.js';
-import { $, bodyControls, focusKeys, isField, q } from './dom.js';
+import { $, bodyControls, focusKeys, isField, isLineField, q } from './dom.js';
 import { back, renderHints } from './frame.js';
 import { drawMore, moveSelection, runRow, selectRow } from './list.js';
 import { onQuery } from './results.js';
@@ -105,7 +105,7 @@ function moveFocus(step) {
   const at = stops.indexOf(document.activeElement);
   const next = stops[at < 0 ? 0 : (at + step + stops.length) % stops.length];
   next.focus();
-  if (next.tagName === 'INPUT') next.select();
+  if (isLineField(next)) next.select();
 }
 
 // Keys that reach no field: with the focus nowhere (after a click on selectable text, say) they

@@ -1,6 +1,6 @@
 // A checklist's page: the add field, the entries still to do and the ticked ones, ticking,
 // and the edit mode where texts change and entries go.
-import { $ } from './dom.js';
+import { $, sizeNewLines } from './dom.js';
 import { svg } from './icons.js';
 import { fit, render, toast } from './frame.js';
 import { focusNote, followNote, inOrder, isDone, keepAsNote } from './note-shared.js';
@@ -17,8 +17,9 @@ function entryHtml(e, edit) {
   const id = esc(e.id);
   const when = fmtWhen(Number(e.data.created_at) || e.updated_at) + (e.device ? ' · ' + e.device : '');
   const label = done ? 'Décocher' : 'Cocher';
+  // The parser drops one line break right after <textarea>: the first one is that one.
   const text = edit
-    ? '<input class="field grow ck-edit" data-entry="' + id + '" value="' + esc(e.data.text) + '" autocomplete="off">'
+    ? '<textarea class="field line ck-edit" rows="1" data-entry="' + id + '" autocomplete="off">\n' + esc(e.data.text) + '</textarea>'
     : '<div class="ck-text">' + esc(e.data.text) + '</div>';
   return '<div class="ck-row' + (done ? ' on' : '') + '" data-key="e:' + id + '">' +
     '<button class="box' + (done ? ' on' : '') + '" data-act="note-tick" data-entry="' + id + '" title="' + label +
@@ -81,6 +82,7 @@ export function drawMore(list) {
   const next = shown.lines.slice(shown.count, shown.count + CHUNK);
   shown.count += next.length;
   list.insertAdjacentHTML('beforeend', rowsHtml(next, shown.edit));
+  sizeNewLines(list);
 }
 
 function rowElement(html) {
@@ -121,6 +123,7 @@ export function redrawList() {
     at = next;
   }
   shown = { lines, count, edit, note };
+  sizeNewLines(list);
   $('n-info').textContent = noteInfo(note);
   // A focused row drawn anew took the keys with it.
   if (!document.activeElement || document.activeElement === document.body) focusNote();

@@ -1,7 +1,7 @@
 // The note view: one note's page, with its menu on the left, a head with the theme, the type and
 // a short count, then the text area of a text note or the checklist. Its parts: note-text.js,
 // note-checklist.js, note-menu.js; what they share: note-shared.js.
-import { $, isField, q } from './dom.js';
+import { $, isField, isLineField, keepOneLine, q, sizeNewLines } from './dom.js';
 import { back, go, render } from './frame.js';
 import { addListItem, checklistHtml, commitEdit, commitEdits, drawMore, drawnRows, editPending } from './note-checklist.js';
 import { moveNote, noteMenu, renameNote } from './note-menu.js';
@@ -72,6 +72,7 @@ function keepNote() {
 
 // Run after every redraw: the keys go back where they were, else to the page's field.
 function focusAfterDraw() {
+  sizeNewLines($('body')); // before the scroll goes back: the rows take their heights first
   for (const [id, top] of Object.entries(kept.scroll)) if (top && $(id)) $(id).scrollTop = top;
   if (kept.focus === 'q') return;
   const el = kept.focus && $('body').querySelector(kept.focus.selector);
@@ -103,7 +104,7 @@ function fieldKeydown(e) {
     back();
     return;
   }
-  if (e.key !== 'Enter' || t.tagName !== 'INPUT') return;
+  if (e.key !== 'Enter' || !isLineField(t)) return;
   e.preventDefault();
   if (t.id === 'n-add') addListItem();
   else if (t.id === 'n-title') renameNote();
@@ -148,6 +149,7 @@ defineView('note', {
 
 $('body').addEventListener('input', (e) => {
   if (e.target.id === 'n-body') saveBodySoon();
+  else if (e.target.classList.contains('ck-edit')) keepOneLine(e.target);
 });
 // Scroll events do not bubble: caught on their way down.
 $('body').addEventListener('scroll', (e) => {
