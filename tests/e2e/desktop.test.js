@@ -64,8 +64,8 @@ describe('the bar without a compositor', () => {
     fs.writeFileSync(path.join(paths(home).config, 'settings.json'),
       JSON.stringify({ theme: { mode: 'dark', accent: '#F2A65A', base: 'dark', round: true } }));
     app = await App.start({ home, args: ['--hidden'] });
-    await app.attach();  // a document made after the start carries the class too
-    assert.equal(await opaque(app), true);
+    await app.attach();  // a document made after the start carries the class too, once it is parsed
+    await until(() => opaque(app), 10000, 'the class on the new document');
     await app.showBar();
     const size = app.windowInfo();
     const PANEL = await colour(app, 'panel');
