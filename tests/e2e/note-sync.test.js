@@ -46,7 +46,12 @@ describe('a note open while another device changes it', () => {
   });
 
   after(async () => {
-    if (app) await app.stop();
+    // The keyring is the whole run's: the token must not reach the programs of later tests.
+    if (app) {
+      const view = (await app.invoke('get_settings', {})).ok;
+      await app.invoke('save_settings', { settings: { ...view.settings, token: '' }, autostart: false });
+      await app.stop();
+    }
     if (server) server.stop();
   });
 
