@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto asset = release_asset(fuzz::text_of(data, size));
   if (asset) return 0;
   const std::string& text = asset.error();
-  FUZZ_CHECK(text == "Version Windows de scrcpy introuvable" || text == "Lien de téléchargement manquant" ||
+  FUZZ_CHECK(text == "Version Linux de scrcpy introuvable" || text == "Lien de téléchargement manquant" ||
              fuzz::is_reader_failure(text));
   return 0;
 }

@@ -15,8 +15,8 @@ namespace {
 
 class MemoryStore final : public CredentialStore {
  public:
-  std::optional<std::string> read() override { return secret; }
-  bool write(const std::string& value) override { return secret = value, true; }
+  Result<std::string> read() override { return secret; }
+  Result<bool> write(const std::string& value) override { return secret = value, true; }
   std::string secret = "saved-token";
 };
 
