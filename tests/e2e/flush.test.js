@@ -48,6 +48,8 @@ describe('pending writes when the program ends', () => {
   const WAYS = [
     ['quit_app', (app) => quitApp(app)],
     ['the tray\u2019s "Quitter Oskelt"', async (app) => (await tray.item(app.proc.pid)).click('Quitter Oskelt')],
+    ['SIGTERM (a session logout)', (app) => app.proc.kill('SIGTERM')],
+    ['SIGHUP', (app) => app.proc.kill('SIGHUP')],
     ['the hotkey hiding the bar, then quit_app', async (app) => {
       execFileSync('xdotool', ['key', 'alt+space']);
       await until(() => !app.windowInfo().viewable, undefined, 'the bar to hide');
