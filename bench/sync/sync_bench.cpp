@@ -4,6 +4,7 @@
 // 1,000 items, beside its goal of 100 ms. The receiving round's reply is encoded and compressed
 // before the round, so that its time is the client's (receiving, decoding, reading, applying),
 // printed beside its goal of 300 ms with the CPU time of the round's thread.
+// Usage: sync_bench [send|receive]
 
 #include <time.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "oskelt_test/sync_server.h"
@@ -91,8 +93,10 @@ void report_client(const char* what, int items, const Measured& m) {
 
 }  // namespace
 
-int main() {
-  {
+// "send" or "receive" runs that round alone (to profile it); both run otherwise.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only != "receive") {
     test::SyncServer server(kToken);
     test::TestCore device;
     device.use_server(server.url(), kToken);
@@ -101,7 +105,7 @@ int main() {
     if (device.pending() != 0) std::fprintf(stderr, "round left %lld dirty\n", static_cast<long long>(device.pending()));
     report("send 2000 dirty items", 2000, m);
   }
-  {
+  if (only != "send") {
     constexpr int kReceived = 10'000;
     test::SyncServer server(kToken);
     for (int i = 0; i < kReceived; ++i)
