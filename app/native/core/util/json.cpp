@@ -135,11 +135,10 @@ std::optional<std::string> too_deep(std::string_view text) {
   return std::nullopt;
 }
 
-// Builds the value from the parser's events, keeping for each open container where its next
-// value goes; records the first key the rule forbids to repeat, and where the parser failed. A
-// key is repeated when the object being built already holds it, and the place handed to the
-// rule is gathered from the open containers only then, so the watch stays linear in the
-// document's size.
+// Builds the value from the parser's events, keeping for each open container its place in the
+// document and where its next value goes; records the first key the rule forbids to repeat (a
+// key the object being built already holds), and where the parser failed. The path is one
+// shared stack, so the watch stays linear in the document's size.
 class Builder {
  public:
   explicit Builder(const DuplicateRule* rule) : rule_(rule) {}
@@ -161,7 +160,7 @@ class Builder {
     // A repeated key keeps its last value: the slot is reused.
     const auto [slot, added] = members.try_emplace(std::move(key));
     scope.slot = &*slot;
-    if (!added && rule_ && !duplicate_ && (*rule_)(path(), slot->first)) duplicate_ = slot->first;
+    if (!added && rule_ && !duplicate_ && (*rule_)(path_, slot->first)) duplicate_ = slot->first;
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
@@ -195,6 +194,11 @@ class Builder {
     return &scope.slot->second;
   }
   bool open(Json&& empty, bool is_array) {
+    if (!scopes_.empty()) {
+      const Scope& parent = scopes_.back();
+      if (parent.is_array) path_.emplace_back(parent.index + 1);
+      else path_.emplace_back(parent.slot->first);
+    }
     Json* value = place(std::move(empty));
     Scope& scope = scopes_.emplace_back();
     scope.value = value;
@@ -203,21 +207,14 @@ class Builder {
   }
   bool close() {
     scopes_.pop_back();
+    if (!scopes_.empty()) path_.pop_back();
     return true;
-  }
-  // The place of the innermost open container: the keys and positions that lead to it.
-  JsonPath path() const {
-    JsonPath where;
-    for (std::size_t i = 0; i + 1 < scopes_.size(); ++i) {
-      if (scopes_[i].is_array) where.emplace_back(scopes_[i].index);
-      else where.emplace_back(scopes_[i].slot->first);
-    }
-    return where;
   }
 
   const DuplicateRule* rule_;
   Json root_;
   std::vector<Scope> scopes_;
+  JsonPath path_;  // the places of the open containers below the root
   std::optional<std::string> duplicate_;
   std::optional<std::pair<std::size_t, std::string>> failure_;
 };
