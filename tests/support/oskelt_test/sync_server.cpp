@@ -33,6 +33,7 @@ class GzipWriter {
       z_.next_out = reinterpret_cast<Bytef*>(packed.data());
       z_.avail_out = static_cast<uInt>(packed.size());
       rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("sync test server: zlib failed");
       out.append(packed.data(), packed.size() - z_.avail_out);
     }
     return out;
