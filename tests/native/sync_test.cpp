@@ -221,6 +221,32 @@ TEST(SyncRound, ReceivedItemWinsOnlyWhenStrictlyNewer) {
   EXPECT_EQ(d.pending(), 0);
 }
 
+TEST(SyncRound, ALocalRowThatCannotBeReadCountsAsNone) {
+  SyncServer server(kToken);
+  TestCore d;
+  d.use_server(server.url(), kToken);
+  // Rows another program wrote, all stamped later than what comes back.
+  ASSERT_TRUE(exec_sql(*d.core().db.lock(),
+                       "INSERT INTO items VALUES('note','blob-data',X'00',90,0,NULL,0);"
+                       "INSERT INTO items VALUES('note','real-stamp','{}',90.5,0,NULL,0);"
+                       "INSERT INTO items VALUES('note','text-deleted','{}',90,'non',NULL,0);"
+                       "INSERT INTO items VALUES('note','blob-device','{}',90,0,X'01',0);"
+                       "INSERT INTO items VALUES('note','not-json','{oups',90,0,NULL,0);"
+                       "INSERT INTO items VALUES('note','newer','{}',90,0,'pc',0);")
+                  .ok());
+  const char* ids[] = {"blob-data", "real-stamp", "text-deleted", "blob-device", "not-json", "newer"};
+  for (const char* id : ids)
+    server.put({{"kind", "note"}, {"id", id}, {"data", "reçu"}, {"updated_at", 50}, {"device", "autre"}});
+  round(d);
+  ASSERT_EQ(status_of(d).state, "ok");
+  for (const char* id : {"blob-data", "real-stamp", "text-deleted", "blob-device"})
+    EXPECT_EQ(d.get("note", id), (Item{"note", id, "reçu", 50, false, "autre"})) << id;
+  // Data that is not JSON still reads as a row (with null data): the newer row stays.
+  EXPECT_EQ(d.get("note", "not-json"), (Item{"note", "not-json", nullptr, 90, false, std::nullopt}));
+  EXPECT_EQ(d.get("note", "newer")->updated_at, 90);
+  EXPECT_EQ(d.events.named("items-changed").back().payload, 4);
+}
+
 TEST(SyncRound, ChangeMadeDuringTheExchangeStaysDirtyForTheNextRound) {
   SyncServer server(kToken);
   TestCore d;

@@ -3,11 +3,47 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace oskelt::test {
 
 using nlohmann::json;
+
+namespace {
+
+// One gzip stream, written piece by piece.
+class GzipWriter {
+ public:
+  explicit GzipWriter(int level) {
+    if (deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::runtime_error("sync test server: cannot start zlib");
+  }
+  ~GzipWriter() { deflateEnd(&z_); }
+  GzipWriter(const GzipWriter&) = delete;
+
+  // The compressed bytes that `input` adds; `finish` ends the stream.
+  std::string write(std::string_view input, bool finish = false) {
+    std::string out, packed(64 << 10, '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z_.avail_in = static_cast<uInt>(input.size());
+    int rc = Z_OK;
+    while (z_.avail_in > 0 || (finish && rc != Z_STREAM_END)) {
+      z_.next_out = reinterpret_cast<Bytef*>(packed.data());
+      z_.avail_out = static_cast<uInt>(packed.size());
+      rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("sync test server: zlib failed");
+      out.append(packed.data(), packed.size() - z_.avail_out);
+    }
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+};
+
+}  // namespace
 
 SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std::make_unique<httplib::Server>()) {
   http_->Get(R"((.*)/api/ping)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -23,25 +59,27 @@ SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std:
     else res.set_content("pong", "text/plain");
   });
   http_->Post(R"((.*)/api/sync)", [this](const httplib::Request& req, httplib::Response& res) {
-    int status = 200;
-    std::string reply;
-    bool cut = false;
-    handle_sync(req.path, req.get_header_value("Authorization"), req.body, status, reply, cut);
-    res.status = status;
+    const Reply reply = handle_sync(req.path, req.get_header_value("Authorization"), req.body);
+    res.status = reply.status;
     if (fault_ == SyncFault::redirect) {
       res.set_redirect(url() + "/moved" + req.path);
     } else if (fault_ == SyncFault::endless_body || fault_ == SyncFault::gzip_bomb) {
       stream_blanks(res, fault_ == SyncFault::gzip_bomb);
-    } else if (cut) {
+    } else if (reply.cut) {
       // Half of the announced body, then the connection closes.
-      const std::size_t announced = reply.size() * 2;
+      const std::size_t announced = reply.body.size() * 2;
       res.set_content_provider(announced, "application/json",
-                               [reply](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0) sink.write(reply.data(), reply.size());
+                               [body = reply.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) sink.write(body.data(), body.size());
                                  return offset == 0;
                                });
-    } else if (status != 204) {
-      res.set_content(reply, "application/json");
+    } else if (reply.prepared) {
+      // A type the HTTP library does not compress on its own: the bytes go as prepared.
+      const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+      if (gzip) res.set_header("Content-Encoding", "gzip");
+      res.set_content(gzip ? reply.prepared->gzip : reply.prepared->plain, "application/octet-stream");
+    } else if (reply.status != 204) {
+      res.set_content(reply.body, "application/json");
     }
   });
   port_ = http_->bind_to_any_port("127.0.0.1");
@@ -72,28 +110,10 @@ void SyncServer::stream_blanks(httplib::Response& res, bool gzip) {
   streamed_bytes_ = decoded_bytes_ = 0;
   // No content type that the HTTP library would compress on its own: the bytes go as written.
   if (gzip) res.set_header("Content-Encoding", "gzip");
-  auto deflater = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* z) {
-    deflateEnd(z);
-    delete z;
-  });
-  if (gzip && deflateInit2(deflater.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("sync test server: cannot start zlib");
-  res.set_chunked_content_provider("application/octet-stream", [this, gzip, deflater](std::size_t, httplib::DataSink& sink) {
+  auto deflater = gzip ? std::make_shared<GzipWriter>(Z_BEST_SPEED) : nullptr;
+  res.set_chunked_content_provider("application/octet-stream", [this, deflater](std::size_t, httplib::DataSink& sink) {
     static const std::string blanks(1 << 20, ' ');
-    std::string out;
-    if (gzip) {
-      std::string packed(64 << 10, '\0');
-      deflater->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blanks.data()));
-      deflater->avail_in = static_cast<uInt>(blanks.size());
-      while (deflater->avail_in > 0) {
-        deflater->next_out = reinterpret_cast<Bytef*>(packed.data());
-        deflater->avail_out = static_cast<uInt>(packed.size());
-        deflate(deflater.get(), Z_NO_FLUSH);
-        out.append(packed.data(), packed.size() - deflater->avail_out);
-      }
-    } else {
-      out = blanks;
-    }
+    const std::string out = deflater ? deflater->write(blanks) : blanks;
     decoded_bytes_ += blanks.size();
     streamed_bytes_ += out.size();
     {
@@ -121,8 +141,17 @@ bool SyncServer::accept(const json& item) {
   return true;
 }
 
-void SyncServer::handle_sync(const std::string& path, const std::string& auth, const std::string& body, int& status,
-                             std::string& reply, bool& cut) {
+std::string SyncServer::reply_text(std::int64_t since) const {
+  std::vector<const Stored*> changed;
+  for (const auto& [key, stored] : items_)
+    if (stored.seq > since) changed.push_back(&stored);
+  std::sort(changed.begin(), changed.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
+  json answer = {{"cursor", seq_}, {"items", json::array()}};
+  for (const auto* stored : changed) answer["items"].push_back(stored->item);
+  return answer.dump();
+}
+
+SyncServer::Reply SyncServer::handle_sync(const std::string& path, const std::string& auth, const std::string& body) {
   ++sync_requests_;
   std::function<void()> hook;
   {
@@ -134,47 +163,56 @@ void SyncServer::handle_sync(const std::string& path, const std::string& auth, c
   }
   if (hook) hook();
 
+  Reply reply;
   switch (fault_.load()) {
-    case SyncFault::unauthorized: status = 401; return;
-    case SyncFault::not_found: status = 404; reply = "not found"; return;
-    case SyncFault::server_error: status = 500; reply = "boom"; return;
-    case SyncFault::no_content: status = 204; return;
-    case SyncFault::not_json: reply = "<html>maintenance</html>"; return;
-    case SyncFault::fractional_cursor: reply = R"({"cursor":1.5,"items":[]})"; return;
-    case SyncFault::endless_body: case SyncFault::gzip_bomb: case SyncFault::redirect: return;
-    case SyncFault::deep_nesting: reply = std::string(16'000, '[') + std::string(16'000, ']'); return;
-    case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return; break;
+    case SyncFault::unauthorized: reply.status = 401; return reply;
+    case SyncFault::not_found: reply.status = 404; reply.body = "not found"; return reply;
+    case SyncFault::server_error: reply.status = 500; reply.body = "boom"; return reply;
+    case SyncFault::no_content: reply.status = 204; return reply;
+    case SyncFault::not_json: reply.body = "<html>maintenance</html>"; return reply;
+    case SyncFault::fractional_cursor: reply.body = R"({"cursor":1.5,"items":[]})"; return reply;
+    case SyncFault::endless_body: case SyncFault::gzip_bomb: case SyncFault::redirect: return reply;
+    case SyncFault::deep_nesting: reply.body = std::string(16'000, '[') + std::string(16'000, ']'); return reply;
+    case SyncFault::slow: if (!wait_or_stop(slow_ms_)) return reply; break;
     default: break;
   }
   if (auth != "Bearer " + token_) {
-    status = 401;
-    return;
+    reply.status = 401;
+    return reply;
   }
   const json request = json::parse(body, nullptr, false);
   if (!request.is_object() || !request.contains("cursor") || !request["cursor"].is_number_integer() ||
       !request.contains("items") || !request["items"].is_array()) {
-    status = 400;
-    return;
+    reply.status = 400;
+    return reply;
   }
   const auto since = request["cursor"].get<std::int64_t>();
-  json answer = {{"cursor", 0}, {"items", json::array()}};
   {
     std::lock_guard lock(mutex_);
     for (const auto& item : request["items"])
       if (!accept(item)) {
-        status = 400;
-        return;
+        reply.status = 400;
+        return reply;
       }
-    std::vector<const Stored*> changed;
-    for (const auto& [key, stored] : items_)
-      if (stored.seq > since) changed.push_back(&stored);
-    std::sort(changed.begin(), changed.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
-    for (const auto* stored : changed) answer["items"].push_back(stored->item);
-    answer["cursor"] = seq_;
+    if (prepared_ && fault_ == SyncFault::none && request["items"].empty() && prepared_->since == since &&
+        prepared_->seq == seq_)
+      reply.prepared = prepared_;
+    else
+      reply.body = reply_text(since);
   }
-  reply = answer.dump();
-  if (fault_ == SyncFault::trailing_data) reply += " {}";
-  cut = fault_ == SyncFault::cut_body;
+  if (fault_ == SyncFault::trailing_data) reply.body += " {}";
+  reply.cut = fault_ == SyncFault::cut_body;
+  return reply;
+}
+
+void SyncServer::prepare_reply(std::int64_t since) {
+  std::lock_guard lock(mutex_);
+  auto prepared = std::make_shared<Prepared>();
+  prepared->since = since;
+  prepared->seq = seq_;
+  prepared->plain = reply_text(since);
+  prepared->gzip = GzipWriter(Z_DEFAULT_COMPRESSION).write(prepared->plain, true);
+  prepared_ = std::move(prepared);
 }
 
 std::vector<std::string> SyncServer::bodies() const {

@@ -70,14 +70,29 @@ class SyncServer {
   std::int64_t cursor() const;
   // Stores an item as if another device had sent it.
   void put(const nlohmann::json& item);
+  // Encodes now the reply to a request with this cursor and no items, and gzip-compresses it;
+  // such a request, while the server's items stay as they are, gets these bytes as they are
+  // (compressed when the client accepts gzip). A benchmark then times the client, not the server.
+  void prepare_reply(std::int64_t since);
 
  private:
   struct Stored {
     nlohmann::json item;
     std::int64_t seq = 0;
   };
-  void handle_sync(const std::string& path, const std::string& auth, const std::string& body, int& status,
-                   std::string& reply, bool& cut);
+  struct Prepared {
+    std::int64_t since = 0, seq = 0;
+    std::string plain, gzip;
+  };
+  // What handle_sync answers; `prepared` when the reply is the one prepare_reply made.
+  struct Reply {
+    int status = 200;
+    std::string body;
+    bool cut = false;
+    std::shared_ptr<const Prepared> prepared;
+  };
+  Reply handle_sync(const std::string& path, const std::string& auth, const std::string& body);
+  std::string reply_text(std::int64_t since) const;  // with mutex_ held
   bool accept(const nlohmann::json& item);  // with mutex_ held
   void stream_blanks(httplib::Response& res, bool gzip);
   bool wait_or_stop(int ms);
@@ -97,6 +112,7 @@ class SyncServer {
   std::function<void()> hook_;
   std::map<std::pair<std::string, std::string>, Stored> items_;
   std::int64_t seq_ = 0;
+  std::shared_ptr<const Prepared> prepared_;
   std::vector<std::string> bodies_, authorizations_, paths_;
   std::string ping_authorization_;
 };

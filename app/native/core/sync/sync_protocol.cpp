@@ -39,15 +39,14 @@ Result<std::int64_t> read_i64(const Json& v) {
 
 Error missing(const char* field) { return Error{std::string("missing field `") + field + "`"}; }
 
-}  // namespace
-
-Result<Item> item_from_json(const Json& v) {
+// The item's values are moved out of `v`, which the reply reader no longer needs.
+Result<Item> take_item(Json& v) {
   Item item;
-  const Json* kind = nullptr;
-  const Json* id = nullptr;
-  const Json* updated_at = nullptr;
-  const Json* deleted = nullptr;
-  const Json* device = nullptr;
+  Json* kind = nullptr;
+  Json* id = nullptr;
+  Json* updated_at = nullptr;
+  Json* deleted = nullptr;
+  Json* device = nullptr;
   if (v.is_object()) {
     auto field = [&](const char* key) { auto it = v.find(key); return it == v.end() ? nullptr : &*it; };
     kind = field("kind");
@@ -55,13 +54,13 @@ Result<Item> item_from_json(const Json& v) {
     updated_at = field("updated_at");
     deleted = field("deleted");
     device = field("device");
-    if (const Json* data = field("data")) item.data = *data;
+    if (Json* data = field("data")) item.data = std::move(*data);
   } else if (v.is_array()) {
     if (v.size() < 4) return Error{"invalid length " + std::to_string(v.size()) + ", expected struct Item with 6 elements"};
     if (v.size() > 6) return Error{"invalid length " + std::to_string(v.size()) + ", expected fewer elements in array"};
     kind = &v[0];
     id = &v[1];
-    item.data = v[2];
+    item.data = std::move(v[2]);
     updated_at = &v[3];
     if (v.size() > 4) deleted = &v[4];
     if (v.size() > 5) device = &v[5];
@@ -93,15 +92,12 @@ Result<Item> item_from_json(const Json& v) {
   return item;
 }
 
-namespace {
-
-
-Result<std::vector<Item>> items_from_json(const Json& v) {
+Result<std::vector<Item>> items_from_json(Json& v) {
   if (!v.is_array()) return Error{invalid_type(v, "a sequence")};
   std::vector<Item> items;
   items.reserve(v.size());
-  for (const auto& element : v) {
-    auto item = item_from_json(element);
+  for (auto& element : v) {
+    auto item = take_item(element);
     if (!item) return Error{item.error()};
     items.push_back(std::move(*item));
   }
@@ -109,6 +105,11 @@ Result<std::vector<Item>> items_from_json(const Json& v) {
 }
 
 }  // namespace
+
+Result<Item> item_from_json(const Json& value) {
+  Json copy = value;
+  return take_item(copy);
+}
 
 std::string sync_request_body(std::int64_t cursor, const std::string& device, const std::vector<Item>& items) {
   Json body = Json::object();
@@ -122,9 +123,9 @@ std::string sync_request_body(std::int64_t cursor, const std::string& device, co
 Result<SyncResp> parse_sync_resp(std::string_view body) {
   auto parsed = parse_json_text(body, is_duplicate_record_key);
   if (!parsed) return Error{parsed.error()};
-  const Json& v = *parsed;
+  Json& v = *parsed;
   const Json* cursor = nullptr;
-  const Json* items = nullptr;
+  Json* items = nullptr;
   if (v.is_object()) {
     if (auto it = v.find("cursor"); it != v.end()) cursor = &*it;
     if (auto it = v.find("items"); it != v.end()) items = &*it;

@@ -2,8 +2,6 @@
 
 #include "sync/sync_protocol.h"
 
-#include <optional>
-
 namespace oskelt {
 
 namespace {
@@ -12,20 +10,23 @@ constexpr const char* kSelectDirty =
     "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE dirty=1 LIMIT 2000";
 constexpr const char* kReadCursor = "SELECT value FROM meta WHERE key=?1";
 constexpr const char* kAcknowledge = "UPDATE items SET dirty=0 WHERE kind=?1 AND id=?2 AND updated_at=?3";
-constexpr const char* kLocalRow =
-    "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND id=?2";
-constexpr const char* kApplyRemote =
+// The received item replaces a local row that is strictly older, or that get_item could not
+// convert (and so counts as none); one statement, so the apply reads each row once. A row that
+// stays as it is makes no change.
+constexpr const char* APPLY_REMOTE =
     "INSERT INTO items(kind,id,data,updated_at,deleted,device,dirty) VALUES(?1,?2,?3,?4,?5,?6,0)\n"
-    "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=0";
+    "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=0\n"
+    "                 WHERE items.updated_at < ?4 OR typeof(items.updated_at) <> 'integer'\n"
+    "                   OR typeof(items.data) <> 'text' OR typeof(items.deleted) <> 'integer'\n"
+    "                   OR (items.device IS NOT NULL AND typeof(items.device) <> 'text')";
 
-// One prepared statement run many times; the binds are cleared before each run.
+// One prepared statement run many times; each run binds every parameter again.
 class Reused {
  public:
   Reused(Store& store, const char* sql) : st_(store, sql) {}
   bool ok() const { return st_.ok(); }
   Statement& fresh() {
     sqlite3_reset(st_.get());
-    sqlite3_clear_bindings(st_.get());
     return st_;
   }
 
@@ -74,24 +75,16 @@ Result<bool> acknowledge_items(Store& store, const std::vector<Item>& sent) {
 }
 
 Result<std::int64_t> apply_remote_items(Store& store, const std::vector<Item>& received) {
-  Reused lookup(store, kLocalRow);
-  Reused write(store, kApplyRemote);
-  if (!lookup.ok() || !write.ok()) return Error{store.error()};
+  Reused write(store, APPLY_REMOTE);
+  if (!write.ok()) return Error{store.error()};
   std::int64_t applied = 0;
   for (const auto& item : received) {
-    Statement& q = lookup.fresh();
-    if (!q.bind(1, item.kind) || !q.bind(2, item.id)) return Error{store.error()};
-    // The local row as get_item reads it: one that cannot be converted counts as none.
-    const int found = q.step();
-    if (found != SQLITE_ROW && found != SQLITE_DONE) return Error{store.error()};
-    const std::optional<Item> local = found == SQLITE_ROW ? item_from_row(q.get()) : std::nullopt;
-    if (local && local->updated_at >= item.updated_at) continue;
     Statement& st = write.fresh();
     const bool bound = st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, to_compact(item.data)) &&
                        st.bind(4, item.updated_at) && st.bind(5, std::int64_t{item.deleted ? 1 : 0}) &&
                        (item.device ? st.bind(6, *item.device) : sqlite3_bind_null(st.get(), 6) == SQLITE_OK);
     if (!bound || st.step() != SQLITE_DONE) return Error{store.error()};
-    ++applied;
+    applied += sqlite3_changes(store.handle());
   }
   return applied;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <set>
 
 namespace oskelt {
 
@@ -137,9 +136,9 @@ std::optional<std::string> too_deep(std::string_view text) {
 }
 
 // Builds the value from the parser's events, keeping for each open container its place in the
-// document and, for objects, the keys seen so far; records the first key the rule forbids to
-// repeat, and where the parser failed. The path is one shared stack, so the watch stays linear
-// in the document's size.
+// document and where its next value goes; records the first key the rule forbids to repeat (a
+// key the object being built already holds), and where the parser failed. The path is one
+// shared stack, so the watch stays linear in the document's size.
 class Builder {
  public:
   explicit Builder(const DuplicateRule* rule) : rule_(rule) {}
@@ -157,8 +156,11 @@ class Builder {
   bool end_array() { return close(); }
   bool key(std::string& key) {
     Scope& scope = scopes_.back();
-    scope.last_key = key;
-    if (rule_ && !duplicate_ && !scope.seen.insert(key).second && (*rule_)(path_, key)) duplicate_ = key;
+    auto& members = scope.value->get_ref<Json::object_t&>();
+    // A repeated key keeps its last value: the slot is reused.
+    const auto [slot, added] = members.try_emplace(std::move(key));
+    scope.slot = &*slot;
+    if (!added && rule_ && !duplicate_ && (*rule_)(path_, slot->first)) duplicate_ = slot->first;
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
@@ -175,11 +177,11 @@ class Builder {
     Json* value = nullptr;
     bool is_array = false;
     std::size_t index = static_cast<std::size_t>(-1);  // the position of the last element placed
-    std::string last_key;
-    std::set<std::string> seen;
+    Json::object_t::value_type* slot = nullptr;        // the member of the last key read
   };
 
-  // Only the innermost open container grows, so the pointers to the open ones stay valid.
+  // Only the innermost open container grows, and an object's members stay where they are, so
+  // the pointers to the open ones stay valid.
   Json* place(Json&& v) {
     if (scopes_.empty()) return &(root_ = std::move(v));
     Scope& scope = scopes_.back();
@@ -188,16 +190,14 @@ class Builder {
       scope.value->push_back(std::move(v));
       return &scope.value->back();
     }
-    // A repeated key keeps its last value.
-    Json& slot = (*scope.value)[scope.last_key];
-    slot = std::move(v);
-    return &slot;
+    scope.slot->second = std::move(v);
+    return &scope.slot->second;
   }
   bool open(Json&& empty, bool is_array) {
     if (!scopes_.empty()) {
       const Scope& parent = scopes_.back();
       if (parent.is_array) path_.emplace_back(parent.index + 1);
-      else path_.emplace_back(parent.last_key);
+      else path_.emplace_back(parent.slot->first);
     }
     Json* value = place(std::move(empty));
     Scope& scope = scopes_.emplace_back();
