@@ -115,8 +115,8 @@ function welcomeHtml() {
     '<button class="btn" data-act="start">Commencer</button></div></div></div>';
 }
 
-// What the loads change that the frame shows: the footer's fault line, the theme and the
-// hotkey of the top row.
+// The loads of state.js show through the frame: a failed load of the items in the footer, the
+// settings' theme on the whole bar and their hotkey in the top row.
 function drawSettings(settings) {
   applyTheme(settings.theme);
   $('hk').textContent = str(settings.hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');

@@ -19,8 +19,8 @@ export function onPhoneProgress(payload) {
   render();
 }
 
-// The settings form (reached through the registry: it mirrors through this module) opened at
-// its pairing fields.
+// The settings form, opened at its pairing fields. It is reached through the registry: the form
+// imports this module for its own mirroring button.
 async function askForPairing() {
   try {
     await viewNamed('settings').open();

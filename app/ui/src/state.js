@@ -1,8 +1,8 @@
 // The page's one state object, the loads and writes that fill it, and the functions that change
-// it. Every field is declared here (S is sealed: a field written nowhere else cannot appear), and
-// the modules change S only through setState, showView (the view, through frame.js's go) and the
+// it. Every field is declared here, and S is sealed: writing a field it does not declare throws.
+// The modules change S only through setState, showView (the view, through frame.js's go) and the
 // loads; the page tests may set it directly. A module that changed S redraws with render
-// (frame.js). The state draws nothing itself: what the frame shows of a load it registers here.
+// (frame.js). The state draws nothing itself: the frame registers how a load is shown.
 import { invoke } from './native.js';
 import { str } from './text.js';
 

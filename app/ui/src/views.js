@@ -13,8 +13,8 @@
 //   tabs          Tab reaches the view's buttons even without a field (a panel of buttons)
 //   hint          the footer hint: a text, or a function giving it
 //   back          function run by Escape and the back buttons
-//   input         function run when the query box's text changes (a view without one hands the
-//                 text to the main view's, which leaves the done and welcome panels for it)
+//   input         function run when the query box's text changes; without it the main view's
+//                 runs, which leaves a view that shows the box (done, a note...) for the main view
 //   keydown       function(event) for a key of the query box that the frame leaves alone
 //   fieldKeydown  function(event) for a key in one of the view's own fields in the body
 //   quiet         "items-changed" reloads the lists without redrawing this view
