@@ -6,7 +6,7 @@ import { S, setState } from './state.js';
 import { esc } from './text.js';
 import { currentView } from './views.js';
 
-// The groups of the view on screen (its `groups` entry in the table of views).
+// The groups of the view on screen (its `groups` entry in the registry of views).
 function buildGroups() {
   const view = currentView();
   return view.groups ? view.groups() : [];

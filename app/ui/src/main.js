@@ -2,8 +2,9 @@
 // bridge (native.js). Every module of the page is listed below: a new view's module is added here
 // once, and adds its own entry to the registry of views (views.js).
 //
-// The modules import one another in one direction, from the leaves up (tests/ui/modules.test.js
-// fails on a circle):
+// The modules import one another in one direction, from the leaves up: a module imports only
+// from its own layer or those listed before it, and never back (tests/ui/modules.test.js fails
+// on a circle).
 //   leaves    dom, text, time, native (the bridge), recents, icons: nothing of the page but
 //             other leaves
 //   state     state: S, declared whole, changed through its functions; the loads and writes
