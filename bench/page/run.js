@@ -189,7 +189,7 @@ const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
   console.log(`machine: ${os.cpus().length} cores, load ${load()} (1 / 5 / 15 min) at the start`);
   const server = await serve();
   const browser = await launchBrowser();
-  const bridge = fs.readFileSync(path.resolve(__dirname, '../../tests/ui/bridge.js'), 'utf8');
+  const bridge = fs.readFileSync(path.resolve(__dirname, '../../tests/ui/fake-bridge.js'), 'utf8');
   const page = await browser.newPage({ viewport: { width: 780, height: 900 } });
   const settingsView = { settings: { token: 't', hotkey: 'Alt+Space', device_name: 'PC', theme: { mode: 'dark' } }, index_count: 1 };
   await page.addInitScript((cfg) => { window.__bridgeConfig = cfg; },

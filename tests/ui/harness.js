@@ -13,7 +13,7 @@ const ROOT = path.resolve(__dirname, '../..');
 const UI_DIR = path.join(ROOT, 'app/ui');
 const BUILD = path.resolve(process.env.OSKELT_BUILD || path.join(ROOT, 'build'));
 const BUNDLE = path.join(BUILD, 'app/ui/app.js');
-const BRIDGE = fs.readFileSync(path.join(__dirname, 'bridge.js'), 'utf8');
+const BRIDGE = fs.readFileSync(path.join(__dirname, 'fake-bridge.js'), 'utf8');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 const FILES = {
   '/index.html': path.join(UI_DIR, 'index.html'),

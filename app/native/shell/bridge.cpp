@@ -87,7 +87,7 @@ void PageEvents::emit_event(std::string_view event, const nlohmann::ordered_json
 }
 
 QString bridge_script(const std::string& invoke_key) {
-  QString script = read_resource(":/shell/bridge.js");
+  QString script = read_resource(":/shell/injected-bridge.js");
   script.replace("__OSKELT_INVOKE_KEY__", QString::fromStdString(invoke_key));
   // The engine injects the script only into documents whose address matches the header: the
   // bar's own page, never a document of another origin.

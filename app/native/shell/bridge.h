@@ -1,5 +1,5 @@
 #pragma once
-// The native end of the page's bridge (bridge.js), published to the page over QWebChannel.
+// The native end of the page's bridge (injected-bridge.js), published to the page over QWebChannel.
 // Lives on the GUI thread. Every call must carry the invoke key drawn at start; a call
 // without it is refused before it reaches the dispatcher. Calls that come before the set-up
 // step has ended wait for it (it may run local event loops, the credential store's); events

@@ -1,7 +1,7 @@
 // The main view's actions on the typed text: save it in a note, make it a reminder, send it to
 // the phone, copy it to the shared clipboard, open it as a link or search the web for it.
-import { invoke } from './bridge.js';
 import { go } from './frame.js';
+import { invoke } from './native.js';
 import { createReminder } from './reminders.js';
 import { deviceName, putItem } from './state.js';
 import { short } from './text.js';

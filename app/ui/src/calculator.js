@@ -1,6 +1,6 @@
 // The calculator line: an arithmetic expression typed in the query box is read by a small
 // grammar and computed (never run as code).
-import { invoke } from './bridge.js';
+import { invoke } from './native.js';
 import { finish } from './visibility.js';
 
 const CALC_CHARS = /^[0-9\s+\-*/().,x×%^]*$/;

@@ -1,13 +1,13 @@
 // The command list: what a query beginning with ">" lists instead of searching.
 import { sendToPhone } from './actions.js';
-import { invoke } from './bridge.js';
 import { openCreate } from './create-view.js';
 import { q } from './dom.js';
 import { go, render } from './frame.js';
+import { invoke } from './native.js';
 import { phoneCommand } from './phone.js';
 import { startTimer, timerDue } from './reminders.js';
-import { openSettings } from './settings-form.js';
-import { S, syncWord } from './state.js';
+import { openSettings } from './settings-view.js';
+import { S, setState, syncWord } from './state.js';
 import { groupDigits, matchText, short, str, units } from './text.js';
 import { finish } from './visibility.js';
 
@@ -54,7 +54,7 @@ export function commandRows(t) {
 }
 
 function askTimerMinutes() {
-  S.query = '> minuteur ';
+  setState({ query: '> minuteur ' });
   q.value = S.query;
   render();
 }

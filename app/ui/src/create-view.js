@@ -1,12 +1,11 @@
 // The create view: a new note's name, theme and type; creating it opens it.
 import { $ } from './dom.js';
 import { back, go, render } from './frame.js';
-import { runOnce } from './list.js';
 import { svg } from './icons.js';
+import { runOnce } from './list.js';
 import { addEntry, createNote, NOTE_PLACEHOLDER, NOTE_THEMES, noteLabel, splitLabel } from './notes.js';
 import { pushRecent } from './recents.js';
-import { queryFromView } from './results.js';
-import { S } from './state.js';
+import { S, setState } from './state.js';
 import { esc, short } from './text.js';
 import { defineActions, defineView } from './views.js';
 
@@ -44,8 +43,8 @@ function createHtml() {
 function keepCreateFields() {
   const name = $('c-name');
   const theme = $('c-theme');
-  if (name) S.newName = name.value;
-  if (theme) S.newThemeText = theme.value;
+  if (name) setState({ newName: name.value });
+  if (theme) setState({ newThemeText: theme.value });
 }
 
 async function doCreate() {
@@ -54,7 +53,7 @@ async function doCreate() {
   const note = await createNote(name, theme, S.newKind || 'list');
   pushRecent({ type: 'note', key: note.id, name: noteLabel(note) });
   if (S.pickMode === 'save' && S.idea) {
-    await addEntry(note, S.idea).then(() => { S.idea = ''; }, () => {});
+    await addEntry(note, S.idea).then(() => setState({ idea: '' }), () => {});
   }
   go('note', { noteId: note.id, pickMode: 'open' });
 }
@@ -80,13 +79,12 @@ defineView('create', {
   keep: keepCreateFields,
   hint: 'Choisis un nom, un thème et le type · Entrée crée la note',
   back: () => go('pick', { filter: '' }),
-  input: queryFromView,
   fieldKeydown,
   quiet: true,
 });
 
 defineActions({
-  theme: (el) => { S.newTheme = el.dataset.theme; render(); },
-  kind: (el) => { S.newKind = el.dataset.kind; render(); $('c-name').focus({ preventScroll: true }); },
+  theme: (el) => { setState({ newTheme: el.dataset.theme }); render(); },
+  kind: (el) => { setState({ newKind: el.dataset.kind }); render(); $('c-name').focus({ preventScroll: true }); },
   create,
 });

@@ -1,11 +1,11 @@
 // Voice dictation in the page: the microphone button and Ctrl+D start a recording, the level
 // meter moves while the user speaks, the native side says when they have finished, and the
 // transcription goes in at the caret of the field that was being typed in.
-import { bridge, invoke } from './bridge.js';
 import { $, q } from './dom.js';
-import { go, render } from './frame.js';
+import { go, hintsHtml, render } from './frame.js';
+import { bridge, invoke } from './native.js';
 import { S } from './state.js';
-import { esc } from './text.js';
+import { keepBarOnBlur, onBarHide } from './views.js';
 import { finish } from './visibility.js';
 
 const SAFETY_STOP_MS = 90000;
@@ -26,7 +26,7 @@ export const isDictating = () => dictState !== 'idle';
 export const dictationState = () => dictState;
 
 function setHints(text) {
-  $('hints').innerHTML = '<span class="ver">V2.3</span>' + esc(text);
+  $('hints').innerHTML = hintsHtml(text);
 }
 
 // The field dictation writes into in the current view.
@@ -163,6 +163,10 @@ function onKeydownFirst(e) {
     }
   }
 }
+
+// Hiding the bar cancels a dictation; one under way keeps the bar on screen without the focus.
+onBarHide(cancelDictation);
+keepBarOnBlur(isDictating);
 
 export function installDictation() {
   window.addEventListener('keydown', onKeydownFirst, true);

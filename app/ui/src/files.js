@@ -1,5 +1,5 @@
 // File and application rows of the main view, and opening or launching what they show.
-import { invoke } from './bridge.js';
+import { invoke } from './native.js';
 import { appCounts, isPlainObject, launchCount, pushRecent, writeStored } from './recents.js';
 import { S } from './state.js';
 import { highlight, str } from './text.js';

@@ -1,20 +1,25 @@
 // The frame around every view: switching views, the redraw of the whole panel, the top row's
-// chip and context line, the footer's hints and sync status, the window's height, and the done
-// and welcome panels.
-import { bridge, win } from './bridge.js';
+// chip, context line and hotkey, the footer's hints and sync status, the window's height, and
+// the done and welcome panels.
 import { $, bodyControls, focusKeys, isField, q, setHtml, setProp } from './dom.js';
 import { loadIcons, svg } from './icons.js';
-import { loadItems, S } from './state.js';
+import { bridge, win } from './native.js';
+import { loadItems, onItemsFault, onSettingsLoaded, S, setState, showView } from './state.js';
 import { esc, str } from './text.js';
+import { applyTheme } from './theme.js';
 import { currentView, defineActions, defineView, viewText } from './views.js';
 
+// The page's version, shown at the left of the footer's hints.
+export const PAGE_VERSION = 'V2.3';
 const MAIN_PLACEHOLDER = 'Une idée, un fichier, une appli, une commande…';
 
 let fitFrame = 0;
 let toastTimer = 0;
 
+// The one way to another view: the view's state starts afresh with `extra`, the query box shows
+// what belongs to it, the panel is drawn and the keys go to the box unless the view takes them.
 export function go(view, extra) {
-  Object.assign(S, { view, sel: 0, noteMode: '', confirmDelete: false }, extra);
+  showView(view, extra);
   if (view === 'pick') q.value = S.filter;
   else if (view === 'main') q.value = S.query;
   else q.value = '';
@@ -85,9 +90,12 @@ function hintText(view) {
   return '↑ ↓ naviguer · Entrée valider · Ctrl+D dicter · Échap ' + (S.view === 'main' ? 'fermer' : 'retour');
 }
 
+// The footer's hints: the version, then the text.
+export const hintsHtml = (text) => '<span class="ver">' + PAGE_VERSION + '</span>' + esc(text);
+
 // The footer's hints alone (the arrows change the selected row without a redraw).
 export function renderHints() {
-  setHtml($('hints'), '<span class="ver">V2.3</span>' + esc(hintText(currentView())));
+  setHtml($('hints'), hintsHtml(hintText(currentView())));
 }
 
 const ctxHtml = (label) => '<button class="btn" data-act="back">← Retour</button><span class="ctx-l">' + label + '</span>';
@@ -106,6 +114,15 @@ function welcomeHtml() {
     '<div class="actions"><button class="btn primary" data-act="settings">Ouvrir les paramètres</button>' +
     '<button class="btn" data-act="start">Commencer</button></div></div></div>';
 }
+
+// The loads of state.js show through the frame: a failed load of the items in the footer, the
+// settings' theme on the whole bar and their hotkey in the top row.
+function drawSettings(settings) {
+  applyTheme(settings.theme);
+  $('hk').textContent = str(settings.hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');
+}
+onItemsFault(renderStatus);
+onSettingsLoaded(drawSettings);
 
 defineView('done', { html: doneHtml, quiet: true });
 defineView('welcome', { html: welcomeHtml, tabs: true });
@@ -150,7 +167,7 @@ export function render() {
   setProp(ctx, 'hidden', !view.ctx);
   setHtml(ctx, ctx.hidden ? '' : ctxHtml(view.ctx()));
   if (view.keep) view.keep();
-  S.flat = [];
+  setState({ flat: [] });
   redrawBody(view.html ? view.html() : '');
   renderHints();
   renderStatus();

@@ -1,6 +1,6 @@
 // The rows' icons: the drawn ones (one mask image per drawing) and the real icons of files and
 // applications, asked of the native side once per path.
-import { invoke } from './bridge.js';
+import { invoke } from './native.js';
 import { esc } from './text.js';
 
 const ICONS = {

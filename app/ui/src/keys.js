@@ -1,18 +1,15 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
-import { invoke } from './bridge.js';
 import { $, bodyControls, focusKeys, isField, isLineField, q } from './dom.js';
 import { back, renderHints } from './frame.js';
 import { drawMore, moveSelection, runRow, selectRow } from './list.js';
-import { onQuery } from './results.js';
-import { S } from './state.js';
-import { ACTIONS, currentView } from './views.js';
+import { invoke } from './native.js';
+import { S, setState } from './state.js';
+import { ACTIONS, currentView, viewNamed } from './views.js';
 import { hide } from './visibility.js';
 
 function onInput() {
-  S.sel = 0;
-  const view = currentView();
-  if (view.input) view.input();
-  else onQuery();
+  setState({ sel: 0 });
+  (currentView().input || viewNamed('main').input)();
 }
 
 function onEnter(ctrl) {
@@ -53,15 +50,6 @@ function onFieldKeydown(e) {
 function onClick(e) {
   const act = e.target.closest('[data-act]');
   if (act && Object.hasOwn(ACTIONS, act.dataset.act)) return ACTIONS[act.dataset.act](act);
-  const tip = e.target.closest('[data-tip]');
-  if (tip) {
-    S.query = tip.dataset.tip;
-    q.value = S.query;
-    S.sel = 0;
-    onQuery();
-    q.focus();
-    return;
-  }
   const row = e.target.closest('.row[data-i]');
   if (row && S.flat[Number(row.dataset.i)]) {
     selectRow(Number(row.dataset.i));

@@ -2,11 +2,11 @@
 // running a row's action.
 import { $ } from './dom.js';
 import { iconHtml, loadIcons } from './icons.js';
-import { S } from './state.js';
+import { S, setState } from './state.js';
 import { esc } from './text.js';
 import { currentView } from './views.js';
 
-// The groups of the view on screen (its `groups` entry in the table of views).
+// The groups of the view on screen (its `groups` entry in the registry of views).
 function buildGroups() {
   const view = currentView();
   return view.groups ? view.groups() : [];
@@ -74,13 +74,13 @@ export function drawMore(list) {
 // The body of a list view: its rows (S.flat, the selection kept within them), or emptyHtml.
 export function listBodyHtml(emptyHtml) {
   const groups = buildGroups();
-  S.flat = groups.flatMap((g) => g.items);
-  S.sel = S.flat.length ? Math.min(Math.max(S.sel, 0), S.flat.length - 1) : 0;
+  const flat = groups.flatMap((g) => g.items);
+  setState({ flat, sel: flat.length ? Math.min(Math.max(S.sel, 0), flat.length - 1) : 0 });
   return S.flat.length ? listHtml(groups) : emptyHtml || '';
 }
 
 export function selectRow(i) {
-  S.sel = i;
+  setState({ sel: i });
   const body = $('body');
   for (const el of body.querySelectorAll('.row.sel')) el.classList.remove('sel');
   const row = body.querySelector('.row[data-i="' + i + '"]');

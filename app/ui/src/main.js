@@ -1,22 +1,37 @@
 // The bar's page. All interaction lives here; the native side is reached only through the
-// bridge (bridge.js). Every module of the page is listed below: a new view's module is added here
-// once, and adds its own entry to the table of views (views.js).
+// bridge (native.js). Every module of the page is listed below: a new view's module is added here
+// once, and adds its own entry to the registry of views (views.js).
+//
+// The modules import one another in one direction, from the leaves up: a module imports only
+// from its own layer or those listed before it, and never back (tests/ui/modules.test.js fails
+// on a circle).
+//   leaves    dom, text, time, native (the bridge), recents, icons: nothing of the page but
+//             other leaves
+//   state     state: S, declared whole, changed through its functions; the loads and writes
+//   frame     views (the registry of views, actions and bar hooks), theme, frame (drawing, go as
+//             the one way to change view), list, visibility (show, hide, finish), keys
+//   features  results, actions, calculator, files, commands, phone, reminders, notes, pick-view,
+//             create-view, note-page with note-text, note-checklist, note-menu and note-shared,
+//             the settings view (settings-view, settings-markup, settings-form, settings-save,
+//             hotkey-capture, settings-phone), dictation: each registers its views, actions and
+//             bar hooks; one reaches another's view through the registry when importing it
+//             would close a circle
+//   main      main: wires the native side's events to them
 //
 // The build bundles this file and what it imports into the one app.js the program serves, as a
 // plain script whose exports are window.oskeltPage (the page tests reach the functions by name).
 // The directive below makes that script strict, as the modules are.
 'use strict';
 
-import { bridge, invoke, win } from './bridge.js';
 import { installDictation } from './dictation.js';
 import { onItemsChanged, render, renderStatus } from './frame.js';
 import { installKeys } from './keys.js';
+import { bridge, invoke, win } from './native.js';
 import { onPhoneProgress } from './phone.js';
-import { flushPending, loadItems, loadSettings, S } from './state.js';
+import { flushPending, loadItems, loadSettings, loadStatus, setState } from './state.js';
 import { onBarShow, onFocusChanged } from './visibility.js';
 
 export * from './actions.js';
-export * from './bridge.js';
 export * from './calculator.js';
 export * from './commands.js';
 export * from './create-view.js';
@@ -24,9 +39,11 @@ export * from './dictation.js';
 export * from './dom.js';
 export * from './files.js';
 export * from './frame.js';
+export * from './hotkey-capture.js';
 export * from './icons.js';
 export * from './keys.js';
 export * from './list.js';
+export * from './native.js';
 export * from './note-checklist.js';
 export * from './note-menu.js';
 export * from './note-page.js';
@@ -39,7 +56,10 @@ export * from './recents.js';
 export * from './reminders.js';
 export * from './results.js';
 export * from './settings-form.js';
+export * from './settings-markup.js';
 export * from './settings-phone.js';
+export * from './settings-save.js';
+export * from './settings-view.js';
 export * from './state.js';
 export * from './text.js';
 export * from './theme.js';
@@ -51,7 +71,7 @@ installKeys();
 installDictation();
 bridge.listen('bar-show', (e) => onBarShow(e.payload));
 bridge.listen('sync-status', (e) => {
-  S.status = e.payload;
+  setState({ status: e.payload });
   renderStatus();
 });
 bridge.listen('items-changed', () => onItemsChanged());
@@ -64,7 +84,7 @@ async function init() {
   try {
     await loadSettings();
     await loadItems();
-    S.status = await invoke('sync_status');
+    await loadStatus();
   } catch {
     return;
   }

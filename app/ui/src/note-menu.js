@@ -1,14 +1,14 @@
 // The note page's menu: sub-modes, unticking, the two conversions, pinning, copying, sending to
 // the phone, exporting, and deleting in two clicks.
 import { putMessage } from './actions.js';
-import { invoke } from './bridge.js';
+import { invoke } from './native.js';
 import { $ } from './dom.js';
 import { go, render, toast } from './frame.js';
 import { bodyOf, takeDraft } from './note-text.js';
 import { focusNote, inOrder, inSequence, isDone, isTextNote, updNote, writeNote } from './note-shared.js';
 import { entriesOf, isPinned, noteById, noteText } from './notes.js';
 import { forgetRecents } from './recents.js';
-import { putItem, S } from './state.js';
+import { putItem, S, setState } from './state.js';
 import { esc, str } from './text.js';
 import { defineActions } from './views.js';
 
@@ -40,7 +40,7 @@ export function noteMenu(note) {
 const shownNote = (note) => (isTextNote(note) ? { ...note, data: { ...note.data, body: bodyOf(note) } } : note);
 
 function toggleMode(mode) {
-  S.noteMode = S.noteMode === mode ? '' : mode;
+  setState({ noteMode: S.noteMode === mode ? '' : mode });
   render();
   if (S.noteMode === 'rename') focusNote();
 }
@@ -136,7 +136,7 @@ export function noteMenuAction(action) {
   if (!note) return;
   if (action === 'delete') {
     if (!S.confirmDelete) {
-      S.confirmDelete = true;
+      setState({ confirmDelete: true });
       render();
       return;
     }
@@ -144,7 +144,7 @@ export function noteMenuAction(action) {
     return;
   }
   if (S.confirmDelete) {
-    S.confirmDelete = false;
+    setState({ confirmDelete: false });
     // The menu shows the entry disarmed; the modes redraw by themselves.
     if (!['edit', 'rename', 'move'].includes(action)) render();
   }

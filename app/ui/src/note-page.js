@@ -8,8 +8,7 @@ import { moveNote, noteMenu, renameNote } from './note-menu.js';
 import { focusNote, isTextNote } from './note-shared.js';
 import { saveBodySoon, savePending, textNoteHtml } from './note-text.js';
 import { isPinned, NOTE_PLACEHOLDER, NOTE_THEMES, noteById, noteInfo, noteTitle } from './notes.js';
-import { queryFromView } from './results.js';
-import { S } from './state.js';
+import { S, setState } from './state.js';
 import { esc, str } from './text.js';
 import { defineView } from './views.js';
 
@@ -118,7 +117,7 @@ function fieldKeydown(e) {
 // Back leaves a sub-mode first; a note opened from the pick view goes back to it.
 function noteBack() {
   if (S.noteMode) {
-    S.noteMode = '';
+    setState({ noteMode: '' });
     render();
   } else if (S.pickMode === 'open') {
     go('pick', { filter: '' });
@@ -143,7 +142,6 @@ defineView('note', {
   typing: typingInNote,
   hint: noteHint,
   back: noteBack,
-  input: queryFromView,
   fieldKeydown,
 });
 

@@ -3,7 +3,7 @@
 import { $, q } from './dom.js';
 import { render, toast } from './frame.js';
 import { noteById, noteKind } from './notes.js';
-import { loadItems, putItem, S } from './state.js';
+import { loadItems, putItem, S, setState } from './state.js';
 
 // Every write of the note page waits for the previous one, and reads the note as it is when
 // its turn comes: a body save and a click on the menu never write over each other, and a
@@ -28,14 +28,14 @@ export async function writeNote(note, patch) {
 // kept; the page's lists hold it at once.
 export async function keepAsNote(data) {
   const stored = await putItem('note', { ...data, pinned: false, touched: Date.now() });
-  S.notes = [stored, ...S.notes];
+  setState({ notes: [stored, ...S.notes] });
   return stored;
 }
 
 // The open note went on under another id: the page follows it and its fields keep the keys.
 export function followNote(from, to) {
   if (S.noteId !== from) return;
-  S.noteId = to;
+  setState({ noteId: to });
   const root = $('n-page');
   if (root && root.dataset.note === from) root.dataset.note = to;
   if (S.view === 'note') render();
@@ -53,7 +53,7 @@ export function updNote(patch, message, mode) {
     if (!note) return;
     await writeNote(note, of(patch, note));
     await loadItems();
-    if (mode !== undefined && S.noteId === id) S.noteMode = mode;
+    if (mode !== undefined && S.noteId === id) setState({ noteMode: mode });
     render();
     const text = of(message, noteById(id) || note);
     if (text) toast(text);

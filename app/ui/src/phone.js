@@ -1,11 +1,12 @@
 // Phone mirroring from the page: one start at a time, its progress in the done view, and the
 // settings form when no phone is paired yet (the form shows the labels of a pairing itself).
-import { invoke } from './bridge.js';
 import { $ } from './dom.js';
 import { render } from './frame.js';
-import { formMessage, openSettings } from './settings-form.js';
-import { S } from './state.js';
+import { invoke } from './native.js';
+import { formMessage } from './settings-form.js';
+import { S, setState } from './state.js';
 import { fold, str } from './text.js';
+import { viewNamed } from './views.js';
 import { finish } from './visibility.js';
 
 const MIRROR_TITLE = 'Afficher l’écran du téléphone';
@@ -14,13 +15,15 @@ const PHONE_WORDS = ['telephone', 'phone', 'miroir', 'dupliquer', 'duplication',
 // A "phone-progress" label: the done view's sub while a mirroring start waits for its answer.
 export function onPhoneProgress(payload) {
   if (!S.phoneBusy || S.view !== 'done') return;
-  S.done = { ...S.done, sub: payload && typeof payload.label === 'string' ? payload.label : '' };
+  setState({ done: { ...S.done, sub: payload && typeof payload.label === 'string' ? payload.label : '' } });
   render();
 }
 
+// The settings form, opened at its pairing fields. It is reached through the registry: the form
+// imports this module for its own mirroring button.
 async function askForPairing() {
   try {
-    await openSettings();
+    await viewNamed('settings').open();
   } catch {
     return;
   }
@@ -31,18 +34,18 @@ async function askForPairing() {
 
 export async function phoneMirror() {
   if (S.phoneBusy) return;
-  S.phoneBusy = true;
+  setState({ phoneBusy: true });
   finish('Connexion au téléphone…', 'Recherche sur le Wi-Fi', false);
   let title;
   try {
     title = await invoke('phone_mirror');
   } catch (err) {
-    S.phoneBusy = false;
+    setState({ phoneBusy: false });
     if (err === 'NOT_PAIRED') await askForPairing();
     else finish('Duplication impossible', str(err), false);
     return;
   }
-  S.phoneBusy = false;
+  setState({ phoneBusy: false });
   finish(str(title), 'Souris et clavier contrôlent le téléphone · ferme la fenêtre pour arrêter');
 }
 

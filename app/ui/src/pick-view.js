@@ -6,7 +6,7 @@ import { go, render } from './frame.js';
 import { listBodyHtml } from './list.js';
 import { addEntry, isPinned, noteLabel, noteRow } from './notes.js';
 import { pushRecent } from './recents.js';
-import { S, syncWord } from './state.js';
+import { S, setState, syncWord } from './state.js';
 import { esc, matcher, short, str } from './text.js';
 import { defineView } from './views.js';
 import { finish } from './visibility.js';
@@ -69,7 +69,7 @@ defineView('pick', {
   // Back from saving brings the typed text back into the query box.
   back: () => (S.pickMode === 'save' ? go('main', { query: S.idea }) : go('main', { query: '' })),
   input: () => {
-    S.filter = q.value;
+    setState({ filter: q.value });
     render();
   },
 });

@@ -1,7 +1,6 @@
 // The main view: what the list shows for the typed text (recents and upcoming reminders when it
 // is empty, the commands after ">", else the calculator, applications, files, notes and the
 // actions), the native file search behind it, and the example buttons.
-import { invoke } from './bridge.js';
 import { actionRows } from './actions.js';
 import { calcRow } from './calculator.js';
 import { commandRows } from './commands.js';
@@ -9,13 +8,14 @@ import { q } from './dom.js';
 import { fileIcon, fileRows, openFile } from './files.js';
 import { go, render } from './frame.js';
 import { listBodyHtml } from './list.js';
+import { invoke } from './native.js';
 import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
 import { phoneRows } from './phone.js';
 import { pushRecent, recents } from './recents.js';
 import { upcomingRows } from './reminders.js';
-import { S } from './state.js';
+import { S, setState } from './state.js';
 import { esc, matcher, matchText, str } from './text.js';
-import { defineView } from './views.js';
+import { currentView, defineActions, defineView } from './views.js';
 import { hide } from './visibility.js';
 
 function recentRow(e) {
@@ -92,13 +92,19 @@ function mainGroups() {
 
 let searchSeq = 0;
 
-// The query box's text changed: redraw at once from what the page holds, then again when the
-// native search answers for that same text.
+// The query box's text changed. In the main view: redraw at once from what the page holds, then
+// again when the native search answers for that same text. Typed in a view that shows the box
+// without reading it itself (done, welcome, a note, the create view), the text leaves that view
+// for a query of the main view; a view that hides the box (the settings form) is redrawn.
 export async function onQuery() {
-  if (S.view === 'main' || S.view === 'done' || S.view === 'welcome') S.query = q.value;
-  if (S.view === 'main') Object.assign(S, { noteMode: '', confirmDelete: false });
-  else if (S.view === 'done' || S.view === 'welcome') S.view = 'main';
-  render();
+  if (S.view === 'main') {
+    setState({ query: q.value, noteMode: '', confirmDelete: false });
+    render();
+  } else if (!currentView().hidesQuery) {
+    go('main', { query: q.value });
+  } else {
+    render();
+  }
   const t = S.query.trim();
   if (S.view !== 'main' || !t || t.startsWith('>')) return;
   const seq = ++searchSeq;
@@ -109,17 +115,8 @@ export async function onQuery() {
     return;
   }
   if (seq !== searchSeq) return; // the user typed further meanwhile
-  S.files = Array.isArray(hits) ? hits : [];
-  S.filesFor = t;
+  setState({ files: Array.isArray(hits) ? hits : [], filesFor: t });
   render();
-}
-
-// Typing into the query box from a view with fields of its own (note, create) leaves it for a
-// query of the main view.
-export function queryFromView() {
-  S.view = 'main';
-  S.query = q.value;
-  onQuery();
 }
 
 const TIPS = [
@@ -127,10 +124,20 @@ const TIPS = [
   ['> commandes', '> '], ['1250*12', '1250*12'],
 ];
 const tipsHtml = () => '<div class="tips">Essaie : ' + TIPS.map(([label, text]) =>
-  '<button class="btn" data-tip="' + esc(text) + '">' + esc(label) + '</button>').join('') + '</div>';
+  '<button class="btn" data-act="tip" data-tip="' + esc(text) + '">' + esc(label) + '</button>').join('') + '</div>';
+
+// A tip clicked is typed into the query box.
+function tryTip(el) {
+  setState({ query: el.dataset.tip, sel: 0 });
+  q.value = S.query;
+  onQuery();
+  q.focus();
+}
 
 defineView('main', {
   groups: mainGroups,
   html: () => listBodyHtml() + (S.query.trim() ? '' : tipsHtml()),
   back: () => (S.query ? go('main', { query: '' }) : hide()),
+  input: onQuery,
 });
+defineActions({ tip: tryTip });

@@ -1,5 +1,5 @@
 // The phone rows of the settings form reach the native side only through these calls.
-import { invoke } from './bridge.js';
+import { invoke } from './native.js';
 
 // The phone's state (installed, paired, running); a failure is the caller's to handle.
 export async function phoneStatus() {

@@ -1,18 +1,50 @@
-// The page's one state object and the loads and writes that fill it. Every module reads and
-// changes S, then redraws with render (frame.js).
-import { invoke } from './bridge.js';
-import { $ } from './dom.js';
-import { renderStatus } from './frame.js';
+// The page's one state object, the loads and writes that fill it, and the functions that change
+// it. Every field is declared here, and S is sealed: writing a field it does not declare throws.
+// The modules change S only through setState, showView (the view, through frame.js's go) and the
+// loads; the page tests may set it directly. A module that changed S redraws with render
+// (frame.js). The state draws nothing itself: the frame registers how a load is shown.
+import { invoke } from './native.js';
 import { str } from './text.js';
-import { applyTheme } from './theme.js';
 
-export const S = {
-  view: 'main', query: '', filter: '', sel: 0, idea: '', pickMode: 'save', noteId: null,
-  files: [], filesFor: null, notes: [], entries: [], reminders: [],
-  settings: null, settingsView: null, previewTheme: null, status: null, done: null, flat: [], itemsFault: null,
-  noteMode: '', confirmDelete: false, newName: '', newTheme: '', newKind: '', newThemeText: '',
-  phoneBusy: false, phone: {},
-};
+export const S = Object.seal({
+  // The view on screen (only go() changes it) and the list views' rows and selection.
+  view: 'main', flat: [], sel: 0,
+  // The main view's query, the pick view's filter, and the text being saved into a note.
+  query: '', filter: '', idea: '', pickMode: 'save',
+  // The native file search's last answer, and the query it answers.
+  files: [], filesFor: null,
+  // The store's items, and the failure of its last load (shown in the footer).
+  notes: [], entries: [], reminders: [], itemsFault: null,
+  // The note page: which note, its sub-mode, the delete awaiting its confirmation.
+  noteId: null, noteMode: '', confirmDelete: false,
+  // The create view's fields.
+  newName: '', newTheme: '', newKind: '', newThemeText: '',
+  // The settings, the native side's view of them, and the settings form: the theme it previews,
+  // the one to put back when it is left unsaved, the phone's state and its pairing fields.
+  settings: null, settingsView: null, previewTheme: null, savedTheme: null, phone: {},
+  pairing: { addr: '', code: '' },
+  // The sync status, the done view's texts, and a phone mirroring start under way.
+  status: null, done: null, phoneBusy: false,
+});
+
+// Changes the fields the patch names. The view is not among them: it changes through go.
+export function setState(patch) {
+  if (Object.hasOwn(patch, 'view')) throw new Error('the view changes through go()');
+  Object.assign(S, patch);
+}
+
+// A new view: its selection, sub-mode and armed delete start afresh, then the patch applies.
+// Only frame.js's go calls it, since a new view is also drawn and given the keys.
+export function showView(view, patch) {
+  Object.assign(S, { view, sel: 0, noteMode: '', confirmDelete: false }, patch);
+}
+
+// How the frame shows what a load changed: the footer's fault line, the settings' theme and
+// hotkey. The frame registers them at start.
+let drawFault = () => {};
+let drawSettings = () => {};
+export const onItemsFault = (draw) => { drawFault = draw; };
+export const onSettingsLoaded = (draw) => { drawSettings = draw; };
 
 // Items whose data is not an object (unreadable on the native side) are not shown.
 const usable = (list) => (Array.isArray(list) ? list : [])
@@ -26,13 +58,13 @@ export async function loadItems() {
     lists = await Promise.all(['note', 'entry', 'reminder'].map((kind) => invoke('items_list', { kind })));
   } catch (err) {
     S.itemsFault = str(err);
-    renderStatus();
+    drawFault();
     throw err;
   }
   const [notes, entries, reminders] = lists;
   if (S.itemsFault) {
     S.itemsFault = null;
-    renderStatus();
+    drawFault();
   }
   S.notes = usable(notes);
   S.entries = usable(entries);
@@ -43,8 +75,11 @@ export async function loadSettings() {
   const view = await invoke('get_settings');
   S.settingsView = view;
   S.settings = view.settings;
-  applyTheme(S.settings.theme);
-  $('hk').textContent = str(S.settings.hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');
+  drawSettings(S.settings);
+}
+
+export async function loadStatus() {
+  S.status = await invoke('sync_status');
 }
 
 export const putItem = (kind, data, id, deleted) =>

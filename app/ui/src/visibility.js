@@ -1,13 +1,12 @@
 // The bar shown and hidden: hiding, the done view with its auto-hide, "bar-show" and the loss
-// of the focus.
-import { invoke } from './bridge.js';
-import { cancelDictation, isDictating } from './dictation.js';
+// of the focus. The features are reached through the registry (views.js): the view asked for
+// by a bar-show opens by its own `open`, and what runs on hiding or holds the bar on a lost focus
+// is registered there.
 import { q } from './dom.js';
 import { go } from './frame.js';
-import { onQuery } from './results.js';
-import { openSettings } from './settings-form.js';
-import { flushPending, loadItems, loadSettings, S } from './state.js';
-import { currentView } from './views.js';
+import { invoke } from './native.js';
+import { flushPending, loadItems, loadSettings, loadStatus, S } from './state.js';
+import { barHeldOnBlur, barHidden, currentView, viewNamed } from './views.js';
 
 let doneTimer = 0;
 
@@ -17,7 +16,7 @@ let doneTimer = 0;
 let boxAtHide = '';
 
 export function hide() {
-  cancelDictation();
+  barHidden();
   clearTimeout(doneTimer);
   doneTimer = 0;
   boxAtHide = q.value;
@@ -46,20 +45,22 @@ export async function onBarShow(view) {
   doneTimer = 0;
   const before = boxAtHide ?? q.value;
   // Keys typed right after the hotkey, while the lists reload, go into the query box, even at
-  // the first show after a hidden start, when nothing had focused it yet.
-  if (view !== 'settings') q.focus();
+  // the first show after a hidden start, when nothing had focused it yet. A view that opens by
+  // itself (the settings form) gives the keys to its own fields.
+  const { open } = viewNamed(view);
+  if (!open) q.focus();
   try {
     await Promise.all([loadItems(), loadSettings()]);
-    S.status = await invoke('sync_status');
+    await loadStatus();
   } catch {
     return;
   }
   const typed = typedSince(before);
   boxAtHide = null;
-  if (view === 'settings') return openSettings().catch(() => {});
+  if (open) return open().catch(() => {});
   if (typed) {
     go('main', { query: typed, filter: '' });
-    onQuery();
+    currentView().input();
     return;
   }
   if (view === 'welcome' && S.settings && S.settings.token) go('main', { query: '' });
@@ -71,5 +72,5 @@ export async function onBarShow(view) {
 export function onFocusChanged(focused) {
   if (focused !== false) return;
   boxAtHide = q.value;
-  if (!currentView().staysOnBlur && !isDictating()) hide();
+  if (!currentView().staysOnBlur && !barHeldOnBlur()) hide();
 }

@@ -1,6 +1,6 @@
-// Test stand-in for the shell's bridge object. Injected before the page's script;
-// answers invokes from the fixture in window.__bridgeConfig, records every call
-// and lets the test push events, drop the focus and hold answers back.
+// Test stand-in for the shell's bridge object (app/native/shell/injected-bridge.js). Injected
+// before the page's script; answers invokes from the fixture in window.__bridgeConfig, records
+// every call and lets the test push events, drop the focus and hold answers back.
 (() => {
   const cfg = window.__bridgeConfig || {};
   const clone = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));

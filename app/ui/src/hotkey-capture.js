@@ -1,0 +1,35 @@
+// The settings form's hotkey field: a key press there is read as the hotkey it stands for.
+import { str } from './text.js';
+
+const MODIFIER_KEY = /^(Control|Alt|Shift|Meta|OS)/;
+
+// The hotkey text of a key press ("Ctrl+Shift+K", "Alt+Space", "F9"), or null.
+export function hotkeyFrom(e) {
+  const mods = [];
+  if (e.ctrlKey) mods.push('Ctrl');
+  if (e.altKey) mods.push('Alt');
+  if (e.shiftKey) mods.push('Shift');
+  if (e.metaKey) mods.push('Super');
+  const key = str(e.key);
+  if (MODIFIER_KEY.test(key)) return null;
+  const code = str(e.code);
+  let name;
+  if (code === 'Space') name = 'Space';
+  else if (/^Key[A-Z]$/.test(code)) name = code.slice(3);
+  else if (/^Digit[0-9]$/.test(code)) name = code.slice(5);
+  else if (/^F([1-9]|1[0-9]|2[0-4])$/.test(code)) name = code;
+  else if (key === 'Spacebar' || (key !== '' && key.trim() === '')) name = 'Space';
+  else name = code;
+  if (!name) return null; // a key without a physical code (some virtual keyboards) names nothing
+  if (!mods.length && !/^F\d/.test(name)) return null;
+  return [...mods, name].join('+');
+}
+
+// A key in the field: a combination replaces its text; every other key, Escape and Tab
+// included, is kept from its usual effect there.
+export function captureHotkey(e) {
+  e.preventDefault();
+  if (e.key === 'Escape' || e.key === 'Tab') return;
+  const hotkey = hotkeyFrom(e);
+  if (hotkey) e.target.value = hotkey;
+}
