@@ -25,7 +25,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_apps.h"
 #include "platform/events.h"
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 #include "platform/icon_source.h"
 #include "platform/key_sender.h"
 #include "platform/notifier.h"

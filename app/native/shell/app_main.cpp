@@ -11,16 +11,17 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bar/hotkey_text.h"
+#include "bar/launch.h"
 #include "commands/command_table.h"
-#include "phone/phone.h"
 #include "dictation/models.h"
+#include "phone/phone.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
-#include "shell/hotkey.h"
-#include "shell/launch.h"
+#include "shell/bar_control.h"
 #include "shell/shell.h"
 
 namespace oskelt {
