@@ -15,6 +15,7 @@
 #include "bar/launch.h"
 #include "commands/command_table.h"
 #include "dictation/models.h"
+#include "identity.h"
 #include "phone/phone.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
@@ -117,9 +118,10 @@ std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
 }  // namespace
 
 Result<bool> setup_app(Shell& shell) {
-  auto config_dir = app_folder(QStandardPaths::GenericConfigLocation, shell.config.identifier);
+  const QString app_id = QString::fromLatin1(APP_ID);
+  auto config_dir = app_folder(QStandardPaths::GenericConfigLocation, app_id);
   if (!config_dir) return Error{config_dir.error()};
-  auto data_dir = app_folder(QStandardPaths::GenericDataLocation, shell.config.identifier);
+  auto data_dir = app_folder(QStandardPaths::GenericDataLocation, app_id);
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
@@ -196,7 +198,7 @@ int app_main(int argc, char** argv) {
 
   // The application: its default icon and the bar window, hidden, its page loading.
   QCoreApplication::setApplicationName("oskelt");
-  QCoreApplication::setApplicationVersion(shell.config.version);
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
   QGuiApplication::setApplicationDisplayName(shell.config.product_name);
   QGuiApplication::setWindowIcon(window_icon(shell.config));
   shell.bridge = std::make_unique<Bridge>(shell.invoke_key, *shell.dispatcher, [&shell](int w, int h) {
