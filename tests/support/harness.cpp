@@ -19,11 +19,12 @@
 
 #include "commands/command_table.h"
 #include "dictation/model_source.h"
-#include "oskelt_test/fakes.h"
 #include "dictation/models.h"
+#include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
 #include "platform/linux/posix_processes.h"
 #include "platform/linux/pulse_capture.h"
+#include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
 #include "sync/server_address.h"

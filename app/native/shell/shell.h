@@ -20,6 +20,7 @@
 #include "platform/linux/os_random.h"
 #include "platform/linux/posix_processes.h"
 #include "platform/linux/pulse_capture.h"
+#include "platform/linux/system_clock.h"
 #include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
 #include "platform/linux/qt/qt_clipboard.h"
