@@ -125,19 +125,7 @@ Result<bool> setup_app(Shell& shell) {
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
-  Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get()};
-  fx.shortcuts = shell.shortcuts.get();
-  fx.autostart = shell.autostart.get();
-  fx.notifier = &shell.notifier;
-  fx.clipboard = &shell.clipboard;
-  fx.user_dirs = &shell.user_dirs;
-  fx.opener = &shell.opener;
-  fx.apps = &shell.apps;
-  fx.icons = &shell.icons;
-  fx.processes = &shell.processes;
-  fx.audio = &shell.audio;
-  fx.keys = &shell.keys;
-  auto built = build_core(*config_dir, *data_dir, fx);
+  auto built = build_core(*config_dir, *data_dir, facilities_of(shell));
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
