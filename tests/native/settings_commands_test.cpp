@@ -4,11 +4,11 @@
 #include <future>
 #include <thread>
 
+#include "bar/hotkey_text.h"
 #include "commands/command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/test_core.h"
-#include "shell/hotkey.h"
 #include "setup.h"
 #include "sync/sync_store.h"
 #include "util/files.h"

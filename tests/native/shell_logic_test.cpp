@@ -6,16 +6,16 @@
 #include <limits>
 #include <set>
 
+#include "bar/hotkey_text.h"
+#include "bar/launch.h"
+#include "bar/page_reloads.h"
+#include "bar/placement.h"
 #include "oskelt_test/fakes.h"
+#include "platform/linux/exit_signals.h"
 #include "platform/linux/os_random.h"
 #include "platform/linux/wayland_shortcuts.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xkb_key_names.h"
-#include "shell/bar_placement.h"
-#include "shell/exit_signals.h"
-#include "shell/hotkey.h"
-#include "shell/launch.h"
-#include "shell/page_reloads.h"
 #include "util/files.h"
 
 using namespace oskelt;

@@ -19,11 +19,12 @@
 
 #include "commands/command_table.h"
 #include "dictation/model_source.h"
-#include "oskelt_test/fakes.h"
 #include "dictation/models.h"
+#include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
 #include "platform/linux/posix_processes.h"
 #include "platform/linux/pulse_capture.h"
+#include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
 #include "sync/server_address.h"
@@ -48,6 +49,23 @@ class LineEvents final : public EventSink {
   }
 };
 
+// The harness's facilities: the real clock, random source, Documents folder, processes and
+// microphone; recording fakes for the rest.
+struct HarnessFacilities {
+  LineEvents events;
+  SystemClock clock;
+  OsRandom random;
+  test::MemoryCredentials credentials;
+  TokenKeeper tokens{credentials};
+  test::RecordingNotifier notifier;
+  test::MemoryClipboard clipboard;
+  XdgUserDirs user_dirs;
+  test::FakeShortcuts shortcuts;
+  test::FakeAutostart autostart;
+  PosixProcesses processes;
+  PulseCapture audio;
+};
+
 std::string answer_line(const Json& id, const Answer& answer) {
   return "{\"id\":" + to_compact(id) + (answer.ok ? ",\"ok\":" + answer.text : ",\"err\":" + json_quote(answer.text)) + "}";
 }
@@ -58,15 +76,14 @@ std::filesystem::path make_temp_dir() {
   return pattern;
 }
 
-Answer harness_request(const std::string& what, const test::RecordingNotifier& notifier,
-                       const test::MemoryClipboard& clipboard) {
+Answer harness_request(const std::string& what, const HarnessFacilities& facilities) {
   if (what == "notifications") {
     Json shown = Json::array();
-    for (const auto& n : notifier.shown()) shown.push_back({{"title", n.title}, {"body", n.body}});
+    for (const auto& n : facilities.notifier.shown()) shown.push_back({{"title", n.title}, {"body", n.body}});
     return Answer::value(shown);
   }
   if (what == "clipboard") {
-    const auto text = clipboard.text();
+    const auto text = facilities.clipboard.text();
     return Answer::value(text ? Json(*text) : Json());
   }
   return Answer::fail("unknown harness request");
@@ -94,28 +111,8 @@ int main(int argc, char** argv) {
   if (config_dir.empty()) config_dir = make_temp_dir();
   if (data_dir.empty()) data_dir = make_temp_dir();
 
-  LineEvents events;
-  SystemClock clock;
-  OsRandom random;
-  test::MemoryCredentials credentials;
-  TokenKeeper tokens(credentials);
-  test::RecordingNotifier notifier;
-  test::MemoryClipboard clipboard;
-  XdgUserDirs user_dirs;
-  test::FakeShortcuts shortcuts;
-  test::FakeAutostart autostart;
-  PosixProcesses processes;
-  PulseCapture audio;
-  Facilities fx{&events, &clock, &random, &tokens};
-  fx.notifier = &notifier;
-  fx.clipboard = &clipboard;
-  fx.user_dirs = &user_dirs;
-  fx.shortcuts = &shortcuts;
-  fx.autostart = &autostart;
-  fx.processes = &processes;
-  fx.audio = &audio;
-
-  auto setup = build_core(config_dir, data_dir, fx);
+  HarnessFacilities facilities;
+  auto setup = build_core(config_dir, data_dir, facilities_of(facilities));
   if (!setup) {
     std::cerr << setup.error() << "\n";
     return 1;
@@ -144,7 +141,7 @@ int main(int argc, char** argv) {
     }
     const Json id = request.value("id", Json());
     if (request.contains("harness")) {
-      write_line(answer_line(id, harness_request(request.value("harness", ""), notifier, clipboard)));
+      write_line(answer_line(id, harness_request(request.value("harness", ""), facilities)));
       continue;
     }
     InvokeMessage message;

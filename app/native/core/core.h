@@ -25,7 +25,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_apps.h"
 #include "platform/events.h"
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 #include "platform/icon_source.h"
 #include "platform/key_sender.h"
 #include "platform/notifier.h"
@@ -62,6 +62,43 @@ struct Facilities {
   AudioCapture* audio = nullptr;   // null: no microphone
   KeySender* keys = nullptr;       // dictate; null: it fails
 };
+
+namespace detail {
+
+template <class T>
+T* facility_pointer(T& member) {
+  return &member;
+}
+template <class T>
+T* facility_pointer(std::unique_ptr<T>& member) {
+  return member.get();
+}
+
+}  // namespace detail
+
+// The facilities of an owner whose members are named as the fields of Facilities (each the
+// facility itself or a unique_ptr to it); a field the owner has no member for stays null.
+template <class Owner>
+Facilities facilities_of(Owner& owner) {
+  using detail::facility_pointer;
+  Facilities fx;
+  if constexpr (requires { owner.events; }) fx.events = facility_pointer(owner.events);
+  if constexpr (requires { owner.clock; }) fx.clock = facility_pointer(owner.clock);
+  if constexpr (requires { owner.random; }) fx.random = facility_pointer(owner.random);
+  if constexpr (requires { owner.tokens; }) fx.tokens = facility_pointer(owner.tokens);
+  if constexpr (requires { owner.notifier; }) fx.notifier = facility_pointer(owner.notifier);
+  if constexpr (requires { owner.clipboard; }) fx.clipboard = facility_pointer(owner.clipboard);
+  if constexpr (requires { owner.user_dirs; }) fx.user_dirs = facility_pointer(owner.user_dirs);
+  if constexpr (requires { owner.opener; }) fx.opener = facility_pointer(owner.opener);
+  if constexpr (requires { owner.apps; }) fx.apps = facility_pointer(owner.apps);
+  if constexpr (requires { owner.icons; }) fx.icons = facility_pointer(owner.icons);
+  if constexpr (requires { owner.shortcuts; }) fx.shortcuts = facility_pointer(owner.shortcuts);
+  if constexpr (requires { owner.autostart; }) fx.autostart = facility_pointer(owner.autostart);
+  if constexpr (requires { owner.processes; }) fx.processes = facility_pointer(owner.processes);
+  if constexpr (requires { owner.audio; }) fx.audio = facility_pointer(owner.audio);
+  if constexpr (requires { owner.keys; }) fx.keys = facility_pointer(owner.keys);
+  return fx;
+}
 
 struct Core {
   Facilities fx;

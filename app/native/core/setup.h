@@ -21,8 +21,6 @@ struct CoreSetup {
   std::shared_ptr<WakeReceiver> sync_wake;
 };
 
-inline constexpr const char* kAppId = "app.oskelt.bar";
-
 // Fails with "base locale : " and the database's text when the store cannot be opened.
 Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std::filesystem::path& data_dir,
                              const Facilities& facilities);

@@ -12,10 +12,4 @@ class Clock {
   virtual std::int64_t now_ms() const = 0;
 };
 
-// The system's precise clock.
-class SystemClock final : public Clock {
- public:
-  std::int64_t now_ms() const override;
-};
-
 }  // namespace oskelt

@@ -2,13 +2,9 @@
 
 #include <QFile>
 
+#include "identity.h"
+
 namespace oskelt {
-
-namespace {
-
-constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
-}  // namespace
 
 const Asset* AppConfig::asset(const QString& key) const {
   for (const Asset& a : assets)
@@ -25,7 +21,7 @@ Result<AppConfig> build_app_config() {
   };
   for (const Asset& a : config.assets)
     if (!QFile::exists(a.resource)) return Error{"fichier de la page absent de l'exécutable : " + a.key.toStdString()};
-  for (int size : kIconSizes) {
+  for (int size : ICON_SIZES) {
     QImage image(QString(":/icons/%1.png").arg(size));
     if (image.isNull()) return Error{"icône absente de l'exécutable : " + std::to_string(size) + " px"};
     config.icons.push_back(image.convertToFormat(QImage::Format_ARGB32));

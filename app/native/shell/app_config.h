@@ -37,8 +37,6 @@ struct Asset {
 
 struct AppConfig {
   QString product_name = "Oskelt";
-  QString version = "0.2.2";
-  QString identifier = "app.oskelt.bar";
   QString description = "Oskelt — barre de commande";
   WindowConfig window;
   std::vector<Asset> assets;

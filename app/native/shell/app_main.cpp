@@ -11,16 +11,18 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bar/hotkey_text.h"
+#include "bar/launch.h"
 #include "commands/command_table.h"
-#include "phone/phone.h"
 #include "dictation/models.h"
+#include "identity.h"
+#include "phone/phone.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
 #include "search/index.h"
 #include "setup.h"
 #include "shell/asset_scheme.h"
-#include "shell/hotkey.h"
-#include "shell/launch.h"
+#include "shell/bar_control.h"
 #include "shell/shell.h"
 
 namespace oskelt {
@@ -116,25 +118,14 @@ std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
 }  // namespace
 
 Result<bool> setup_app(Shell& shell) {
-  auto config_dir = app_folder(QStandardPaths::GenericConfigLocation, shell.config.identifier);
+  const QString app_id = QString::fromLatin1(APP_ID);
+  auto config_dir = app_folder(QStandardPaths::GenericConfigLocation, app_id);
   if (!config_dir) return Error{config_dir.error()};
-  auto data_dir = app_folder(QStandardPaths::GenericDataLocation, shell.config.identifier);
+  auto data_dir = app_folder(QStandardPaths::GenericDataLocation, app_id);
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
-  Facilities fx{&shell.events, &shell.clock, &shell.random, shell.tokens.get()};
-  fx.shortcuts = shell.shortcuts.get();
-  fx.autostart = shell.autostart.get();
-  fx.notifier = &shell.notifier;
-  fx.clipboard = &shell.clipboard;
-  fx.user_dirs = &shell.user_dirs;
-  fx.opener = &shell.opener;
-  fx.apps = &shell.apps;
-  fx.icons = &shell.icons;
-  fx.processes = &shell.processes;
-  fx.audio = &shell.audio;
-  fx.keys = &shell.keys;
-  auto built = build_core(*config_dir, *data_dir, fx);
+  auto built = build_core(*config_dir, *data_dir, facilities_of(shell));
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
@@ -195,7 +186,7 @@ int app_main(int argc, char** argv) {
 
   // The application: its default icon and the bar window, hidden, its page loading.
   QCoreApplication::setApplicationName("oskelt");
-  QCoreApplication::setApplicationVersion(shell.config.version);
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
   QGuiApplication::setApplicationDisplayName(shell.config.product_name);
   QGuiApplication::setWindowIcon(window_icon(shell.config));
   shell.bridge = std::make_unique<Bridge>(shell.invoke_key, *shell.dispatcher, [&shell](int w, int h) {

@@ -1,3 +1,5 @@
+#include "shell/bar_control.h"
+
 #include <QCursor>
 #include <QScreen>
 #include <QTimer>
@@ -5,8 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "shell/launch.h"
-#include "shell/bar_placement.h"
+#include "bar/launch.h"
+#include "bar/placement.h"
 #include "shell/shell.h"
 
 namespace oskelt {

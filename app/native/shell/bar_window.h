@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "bar/page_reloads.h"
+#include "bar/placement.h"
 #include "shell/app_config.h"
-#include "shell/bar_placement.h"
-#include "shell/page_reloads.h"
 #include "shell/compositor_watch.h"
 
 namespace oskelt {

@@ -1,6 +1,8 @@
+#include "shell/bar_control.h"
+
 #include <QSocketNotifier>
 
-#include "shell/exit_signals.h"
+#include "platform/linux/exit_signals.h"
 #include "shell/shell.h"
 
 namespace oskelt {

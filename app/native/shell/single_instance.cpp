@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "identity.h"
 #include "util/json.h"
 
 namespace oskelt {
@@ -79,7 +80,7 @@ Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string
                                                    Callback on_second_start, std::unique_ptr<SingleInstance>& out) {
   auto dir = private_runtime_dir();
   if (!dir) return Error{dir.error()};
-  const QString base = QString::fromStdString(*dir) + "/app.oskelt.bar";
+  const QString base = QString::fromStdString(*dir) + "/" + QLatin1String(APP_ID);
   auto lock = std::make_unique<QLockFile>(base + ".lock");
   lock->setStaleLockTime(0);  // stale only when its process is gone
   for (int attempt = 0; attempt < kHandOverTries; ++attempt) {

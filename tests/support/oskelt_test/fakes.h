@@ -22,7 +22,7 @@
 #include "platform/desktop_apps.h"
 #include "platform/events.h"
 #include "platform/executor.h"
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 #include "platform/icon_source.h"
 #include "platform/key_sender.h"
 #include "platform/notifier.h"

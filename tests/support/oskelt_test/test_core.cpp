@@ -7,14 +7,7 @@
 namespace oskelt::test {
 
 TestCore::TestCore() {
-  Facilities fx{&events, &clock, &random, &tokens};
-  fx.notifier = &notifier;
-  fx.clipboard = &clipboard;
-  fx.user_dirs = &user_dirs;
-  fx.shortcuts = &shortcuts;
-  fx.autostart = &autostart;
-  fx.processes = &processes;
-  auto built = build_core(dir / "config", dir / "data", fx);
+  auto built = build_core(dir / "config", dir / "data", facilities_of(*this));
   if (!built) throw std::runtime_error(built.error());
   setup = std::move(*built);
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "identity.h"
+
 namespace oskelt {
 
 const std::array<std::string_view, 30> kCommandNames = {
@@ -135,7 +137,7 @@ void Dispatcher::run_on_pool(const Command& command, InvokeMessage message) {
 }
 
 void add_version_command(Dispatcher& dispatcher) {
-  dispatcher.add("app_version", Runs::call, [](ArgReader&) { return Answer::value(Json("0.2.2")); });
+  dispatcher.add("app_version", Runs::call, [](ArgReader&) { return Answer::value(Json(APP_VERSION)); });
 }
 
 }  // namespace oskelt

@@ -1,11 +1,11 @@
 #include "fold/fold.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
+#include "fold/lower_case_table.h"
 #include "fold/utf8.h"
 #include "util/text.h"
 
@@ -34,13 +34,17 @@ std::uint32_t chars_in(std::string_view s) {
   return static_cast<std::uint32_t>(s.size() - continuations);
 }
 
+// The simple lower case of the Unicode Character Database, letters and the few other
+// characters that have one (Roman numerals, circled capitals) alike.
 char32_t lower_char(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  // glib lower-cases letters only; the Roman numerals and the circled capitals are the other
-  // characters that Unicode gives a lower case.
-  if (c >= 0x2160 && c <= 0x216F) return c + 0x10;
-  if (c >= 0x24B6 && c <= 0x24CF) return c + 0x1A;
-  return g_unichar_tolower(c);
+  // The last run that starts at or before c.
+  const LowerRun* run = std::upper_bound(std::begin(LOWER_RUNS), std::end(LOWER_RUNS), c,
+                                         [](char32_t v, const LowerRun& r) { return v < r.first; });
+  if (run == std::begin(LOWER_RUNS)) return c;
+  --run;
+  if (c > run->last || (c - run->first) % run->step != 0) return c;
+  return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->delta);
 }
 
 std::optional<std::int32_t> direct_rule(const std::vector<std::string>& tokens, std::string_view name,

@@ -5,188 +5,14 @@
 #include <algorithm>
 
 #include "fold/fold.h"
-#include "fold/utf8.h"
+#include "search/entry_bits.h"
+#include "search/folder_matches.h"
 #include "search/home_folder.h"
-#include "search/path_text.h"
-#include "util/text.h"
+#include "search/masked_query.h"
 
 namespace oskelt {
 
 namespace {
-
-struct Synonyms {
-  std::vector<std::string_view> keys;
-  std::vector<std::string_view> alternatives;
-};
-
-const Synonyms SEARCH_SYNONYMS[] = {
-    {{"cv"}, {"curriculum", "resume", "candidature"}},
-    {{"photo", "photos"}, {"img", "dsc", "pxl", "image"}},
-    {{"impots"}, {"impot", "fiscal", "avis"}},
-    {{"facture", "factures"}, {"invoice", "facture"}},
-    {{"contrat"}, {"contract", "bail"}},
-};
-
-constexpr std::int32_t RELATED_SCORE = 35;
-constexpr std::int32_t FOLDER_SCORE = 25;
-constexpr std::int32_t FOLDER_MIN_MATCH = 60;
-
-// A token list with what every name it matches must hold, judged from a name's masks alone.
-class MaskedQuery {
- public:
-  explicit MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
-    const NameMasks joined = name_masks(query.joined_text);
-    chars_ = joined.chars;
-    repeated_ = joined.repeated;
-    for (const auto& token : query.tokens) pairs_ |= name_masks(token).pairs;
-    scattered_ = query.joined.size() > 3;
-  }
-
-  // Every rule needs all the query's characters: a name that lacks one is passed over at the
-  // first look.
-  bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
-  std::uint64_t chars() const { return chars_; }
-  // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
-  // rule needs the pairs of characters within each word, the initials rule the characters at
-  // word starts, and both it and the scattered rule each character the query holds twice.
-  Rules rules(const NameMasks& m) const {
-    const bool repeats = holds(m.repeated, repeated_);
-    return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
-  }
-
-  FoldedQuery query;
-
- private:
-  static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
-  std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
-  bool scattered_ = false;
-};
-
-bool any(Rules r) { return r.direct || r.initials || r.scattered; }
-
-// The entries whose characters hold what is wanted.
-struct CharScan {
-  const FileIndex& index;
-  std::uint64_t wanted;
-
-  bool holds(std::size_t e) const { return (index.mask(e) & wanted) == wanted; }
-  // One bit for each of the 64 entries from block*64 on: without a branch per entry, as most
-  // entries fail.
-  std::uint64_t block(std::size_t b) const {
-    const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
-    const std::uint64_t* masks = index.char_masks() + first;
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>((masks[k] & wanted) == wanted) << k;
-    return bits;
-  }
-};
-
-// One bit per entry, in words of 64 entries.
-class EntryBits {
- public:
-  EntryBits() = default;
-  explicit EntryBits(std::size_t entries) : words_((entries + 63) / 64) {}
-
-  // Sized for no entry: nothing was ever set.
-  bool empty() const { return words_.empty(); }
-  void set(std::size_t e) { words_[e / 64] |= 1ull << (e % 64); }
-  bool test(std::size_t e) const { return (words_[e / 64] >> (e % 64)) & 1; }
-  std::uint64_t word(std::size_t b) const { return words_[b]; }
-
- private:
-  std::vector<std::uint64_t> words_;
-};
-
-// The entries whose bits are set.
-struct BitScan {
-  const EntryBits& bits;
-
-  bool holds(std::size_t e) const { return bits.test(e); }
-  std::uint64_t block(std::size_t b) const { return bits.word(b); }
-};
-
-// The best hits so far, best first: score, then mtime, then index order, whatever the order in
-// which they are offered.
-class BestHits {
- public:
-  using Hit = RankedHit;
-
-  // Whether a hit of this score, mtime and entry would be kept.
-  bool would_keep(std::int32_t score, std::uint64_t mtime, std::size_t entry) const {
-    return hits_.size() < SEARCH_MAX_HITS || beats(score, mtime, entry, hits_.back());
-  }
-  // Whether a hit of this score could still be kept, whatever its mtime.
-  bool may_keep(std::int32_t score) const { return !full() || score >= hits_.back().score; }
-  bool full() const { return hits_.size() == SEARCH_MAX_HITS; }
-  void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
-             const std::vector<std::uint32_t>& idx) {
-    if (!would_keep(score, mtime, entry)) return;
-    auto at = hits_.begin();
-    while (at != hits_.end() && !beats(score, mtime, entry, *at)) ++at;
-    hits_.insert(at, Hit{score, mtime, entry, via, idx});
-    if (hits_.size() > SEARCH_MAX_HITS) hits_.pop_back();
-  }
-  const std::vector<Hit>& hits() const { return hits_; }
-
- private:
-  static bool beats(std::int32_t score, std::uint64_t mtime, std::size_t entry, const Hit& h) {
-    if (score != h.score) return score > h.score;
-    return mtime != h.mtime ? mtime > h.mtime : entry < h.entry;
-  }
-  std::vector<Hit> hits_;
-};
-
-// Whether each folder's name matches well enough (60 or more) to make folder hits, all judged
-// the first time one is asked.
-class FolderMatches {
- public:
-  FolderMatches(const FileIndex& index, const MaskedQuery& query) : index_(index), query_(query) {}
-
-  bool any() {
-    judge();
-    return any_;
-  }
-  bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
-  // The entries that the matching folders list, one bit each.
-  const EntryBits& entries() {
-    if (!entries_.empty() || !any()) return entries_;
-    entries_ = EntryBits(index_.size());
-    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
-      if (!matching_[d]) continue;
-      for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_.set(*e);
-    }
-    return entries_;
-  }
-
- private:
-  void judge() {
-    if (judged_) return;
-    judged_ = true;
-    matching_.assign(index_.dir_count(), false);
-    std::vector<std::uint32_t> idx;
-    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
-      // An empty name holds no character. A scattered match scores 40, never enough.
-      const NameMasks& masks = index_.dir_masks(d);
-      if (!query_.may_match(masks.chars)) continue;
-      Rules rules = query_.rules(masks);
-      rules.scattered = false;
-      if (!rules.direct && !rules.initials) continue;
-      const auto score = score_into(query_.query, index_.dir_fold(d), idx, rules);
-      matching_[d] = score && *score >= FOLDER_MIN_MATCH;
-      any_ |= matching_[d];
-    }
-  }
-
-  const FileIndex& index_;
-  const MaskedQuery& query_;
-  bool judged_ = false, any_ = false;
-  std::vector<bool> matching_;
-  EntryBits entries_;
-};
-
-bool is_recent(std::uint64_t mtime, std::uint64_t now) {
-  return (mtime > now ? 0 : now - mtime) < SEARCH_RECENT_SECS;
-}
 
 // One search over one index. Every entry's hit is decided by the first rule that succeeds on
 // it: its name, a related word, its folder's name. The entries are taken in passes that yield
@@ -317,12 +143,12 @@ class Search {
   // the entries it has decided.
   bool name_may_match(std::size_t e) const {
     if (!decided_.empty()) return decided_.test(e);
-    return query_.may_match(index_.mask(e)) && any(name_rules(e));
+    return query_.may_match(index_.mask(e)) && any_rule(name_rules(e));
   }
   bool may_be_related(std::size_t e) const {
     const std::uint64_t chars = index_.mask(e);
     for (const auto& alt : alternatives_)
-      if (alt.may_match(chars) && any(alt.rules(index_.masks(e)))) return true;
+      if (alt.may_match(chars) && any_rule(alt.rules(index_.masks(e)))) return true;
     return false;
   }
 
@@ -387,7 +213,7 @@ class Search {
   // related words and the folder can only give less than any name rule.
   bool worth_naming(std::size_t e) {
     const Rules rules = name_rules(e);
-    return any(rules) && (!best_.full() || may_score(e, name_most(e, rules)));
+    return any_rule(rules) && (!best_.full() || may_score(e, name_most(e, rules)));
   }
 
   void by_name(std::size_t e, Rules rules) {
@@ -409,7 +235,7 @@ class Search {
       for (const auto& alt : alternatives_) {
         if (!alt.may_match(chars)) continue;
         const Rules rules = alt.rules(index_.masks(e));
-        if (any(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
+        if (any_rule(rules) && score_into(alt.query, index_.name_fold(e), idx_, rules))
           return keep(e, RELATED_SCORE, HitVia::related);
       }
     if (kind != EntryKind::app && best_.may_keep(FOLDER_SCORE + 3) && folders_.any() && folders_.matches(index_.dir(e)))
@@ -439,64 +265,7 @@ class Search {
   EntryBits not_rest_;                 // the entries of the first two groups
 };
 
-std::string_view parent_text(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-// The parent folder's components joined by " › ", those of the home folder left out. Only "/"
-// separates components here; a backslash is a character of a name.
-std::string hit_location(std::string_view path, EntryKind kind, std::string_view home) {
-  if (kind == EntryKind::app) return "Application";
-  std::string_view parent = parent_text(path);
-  // Cut the home folder only where a whole component ends, so /home/ann2 stays as it is for
-  // the home /home/ann.
-  if (!home.empty() && parent.starts_with(home) &&
-      (parent.size() == home.size() || home.back() == '/' || parent[home.size()] == '/'))
-    parent.remove_prefix(home.size());
-  std::string out;
-  for (std::size_t i = 0; i < parent.size();) {
-    const std::size_t end = std::min(parent.find('/', i), parent.size());
-    if (end > i) out.append(out.empty() ? "" : " \u203A ").append(parent.substr(i, end - i));
-    i = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
-
-std::vector<std::vector<std::string>> search_alternatives(const std::vector<std::string>& tokens) {
-  std::string joined;
-  for (const auto& t : tokens) joined += (joined.empty() ? "" : " ") + t;
-  for (const auto& row : SEARCH_SYNONYMS)
-    for (auto key : row.keys)
-      if (joined == key) {
-        std::vector<std::vector<std::string>> out;
-        for (auto word : row.alternatives) out.push_back(query_tokens(word));
-        return out;
-      }
-  return {};
-}
-
-std::int32_t app_bonus(EntryKind kind, bool first_at_start) {
-  return kind != EntryKind::app ? 0 : first_at_start ? 35 : 15;
-}
-
-std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now) {
-  return app_bonus(kind, !idx.empty() && idx.front() == 0) + (is_recent(mtime, now) ? 3 : 0);
-}
-
-SearchHit make_hit(const FileIndex& index, std::size_t entry, std::int32_t score, std::vector<std::uint32_t> idx,
-                   HitVia via, std::string_view query, std::string_view home) {
-  const std::string path = index.path(entry);
-  SearchHit hit{std::string(index.name(entry)), path_text(path), "", index.kind(entry), score, std::move(idx),
-                std::nullopt, index.mtime(entry)};
-  hit.location = hit_location(lossy_text(path), hit.kind, home);
-  if (via == HitVia::related) hit.related = "lié à « " + trim_unicode_space(query) + " »";
-  if (via == HitVia::folder) hit.related = "dans « " + std::string(index.folder(entry)) + " »";
-  return hit;
-}
 
 std::vector<SearchHit> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
                                     std::string_view home) {
@@ -514,24 +283,6 @@ std::vector<SearchHit> search_files(Core& core, std::string_view query) {
   const std::string home = home_folder().value_or("");
   auto index = core.index.read();
   return search_index(*index, query, now, home);
-}
-
-nlohmann::ordered_json hits_to_json(const std::vector<SearchHit>& hits) {
-  static constexpr const char* kinds[] = {"file", "folder", "app"};
-  auto out = nlohmann::ordered_json::array();
-  for (const auto& h : hits) {
-    nlohmann::ordered_json j;
-    j["name"] = h.name;
-    j["path"] = h.path;
-    j["location"] = h.location;
-    j["kind"] = kinds[static_cast<int>(h.kind)];
-    j["score"] = h.score;
-    j["idx"] = h.idx;
-    j["related"] = h.related ? nlohmann::ordered_json(*h.related) : nlohmann::ordered_json();
-    j["mtime"] = h.mtime;
-    out.push_back(std::move(j));
-  }
-  return out;
 }
 
 }  // namespace oskelt

@@ -1,7 +1,7 @@
 #include "settings/settings_commands.h"
 
+#include "bar/hotkey_text.h"
 #include "search/index.h"
-#include "shell/hotkey.h"
 #include "sync/server_address.h"
 #include "sync/sync_store.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 
 namespace oskelt {
 

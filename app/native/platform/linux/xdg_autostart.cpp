@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "identity.h"
 #include "util/files.h"
 
 namespace oskelt {
@@ -35,7 +36,7 @@ std::filesystem::path XdgAutostart::default_entry_path() {
   std::filesystem::path config;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') config = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) config = std::filesystem::path(home) / ".config";
-  return config / "autostart" / "app.oskelt.bar.desktop";
+  return config / "autostart" / (std::string(APP_ID) + ".desktop");
 }
 
 std::string desktop_exec_line(const std::filesystem::path& program, const std::string& arg) {

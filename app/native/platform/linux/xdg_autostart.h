@@ -1,6 +1,6 @@
 #pragma once
-// Autostart through an XDG autostart entry (~/.config/autostart/app.oskelt.bar.desktop) whose
-// Exec line starts the program with "--hidden". The entry's presence is the state.
+// Autostart through an XDG autostart entry (~/.config/autostart/, named after the application
+// id) whose Exec line starts the program with "--hidden". The entry's presence is the state.
 
 #include <filesystem>
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "setup.h"
+#include "identity.h"
 
 namespace oskelt {
 
@@ -36,7 +36,7 @@ Result<bool> DbusNotifier::show(const std::string& title, const std::string& bod
   QString text = QString::fromStdString(body);
   if (reads_body_markup(bus)) text = escape_markup(text);
   // The app id names both the icon and the desktop entry, so desktops show and group it as ours.
-  const QString app_id = QString::fromLatin1(kAppId);
+  const QString app_id = QString::fromLatin1(APP_ID);
   const QVariantMap hints{{QStringLiteral("desktop-entry"), app_id}};
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
   // app name, replaces id, icon, summary, body, actions, hints, expiry (-1: the server's default)

@@ -12,11 +12,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "identity.h"
+
 namespace oskelt {
 
 namespace {
 
-const QString kService = QStringLiteral("app.oskelt.bar");
+const QString kService = QString::fromLatin1(APP_ID);
 const QString kKey = QStringLiteral("sync-token");
 
 enum class Kind { read, write, remove };

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 
 namespace oskelt {
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 
 namespace oskelt {
 

@@ -1,4 +1,4 @@
-#include "shell/hotkey.h"
+#include "bar/hotkey_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/page_reloads.h"
+#include "bar/page_reloads.h"
 
 namespace oskelt {
 

@@ -1,4 +1,4 @@
-#include "shell/exit_signals.h"
+#include "platform/linux/exit_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

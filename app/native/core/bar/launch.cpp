@@ -1,4 +1,4 @@
-#include "shell/launch.h"
+#include "bar/launch.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/bar_placement.h"
+#include "bar/placement.h"
 
 #include <cmath>
 #include <limits>

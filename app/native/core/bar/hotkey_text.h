@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hotkey.h"
+#include "platform/global_shortcuts.h"
 #include "util/result.h"
 
 namespace oskelt {

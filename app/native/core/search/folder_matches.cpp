@@ -1,0 +1,35 @@
+#include "search/folder_matches.h"
+
+#include "search/scoring.h"
+
+namespace oskelt {
+
+const EntryBits& FolderMatches::entries() {
+  if (!entries_.empty() || !any()) return entries_;
+  entries_ = EntryBits(index_.size());
+  for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+    if (!matching_[d]) continue;
+    for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_.set(*e);
+  }
+  return entries_;
+}
+
+void FolderMatches::judge() {
+  if (judged_) return;
+  judged_ = true;
+  matching_.assign(index_.dir_count(), false);
+  std::vector<std::uint32_t> idx;
+  for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+    // An empty name holds no character. A scattered match scores 40, never enough.
+    const NameMasks& masks = index_.dir_masks(d);
+    if (!query_.may_match(masks.chars)) continue;
+    Rules rules = query_.rules(masks);
+    rules.scattered = false;
+    if (!rules.direct && !rules.initials) continue;
+    const auto score = score_into(query_.query, index_.dir_fold(d), idx, rules);
+    matching_[d] = score && *score >= FOLDER_MIN_MATCH;
+    any_ |= matching_[d];
+  }
+}
+
+}  // namespace oskelt

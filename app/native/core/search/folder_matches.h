@@ -1,0 +1,36 @@
+#pragma once
+// The folders whose name matches a query well enough (FOLDER_MIN_MATCH or more) for the entries
+// they list to be hits, all judged the first time one is asked. One search's, on its thread;
+// the index and the query outlive it.
+
+#include <vector>
+
+#include "search/entry_bits.h"
+#include "search/file_index.h"
+#include "search/masked_query.h"
+
+namespace oskelt {
+
+class FolderMatches {
+ public:
+  FolderMatches(const FileIndex& index, const MaskedQuery& query) : index_(index), query_(query) {}
+
+  bool any() {
+    judge();
+    return any_;
+  }
+  bool matches(FileIndex::DirId d) { return any() && matching_[d]; }
+  // The entries that the matching folders list, one bit each.
+  const EntryBits& entries();
+
+ private:
+  void judge();
+
+  const FileIndex& index_;
+  const MaskedQuery& query_;
+  bool judged_ = false, any_ = false;
+  std::vector<bool> matching_;
+  EntryBits entries_;
+};
+
+}  // namespace oskelt

@@ -1,0 +1,62 @@
+#pragma once
+// The mask prefilter of the search: what every name a token list matches must hold, judged
+// from an entry's masks alone (search/file_index.h's NameMasks) before its name is read, and
+// the scan of the index's character masks that yields the entries left. Immutable once made.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fold/fold.h"
+#include "search/file_index.h"
+
+namespace oskelt {
+
+// A token list with what every name it matches must hold.
+class MaskedQuery {
+ public:
+  explicit MaskedQuery(std::vector<std::string> tokens);
+
+  // Every rule needs all the query's characters: a name that lacks one is passed over at the
+  // first look.
+  bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
+  std::uint64_t chars() const { return chars_; }
+  // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
+  // rule needs the pairs of characters within each word, the initials rule the characters at
+  // word starts, and both it and the scattered rule each character the query holds twice.
+  Rules rules(const NameMasks& m) const {
+    const bool repeats = holds(m.repeated, repeated_);
+    return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
+  }
+
+  FoldedQuery query;
+
+ private:
+  static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
+  std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
+  bool scattered_ = false;
+};
+
+// Whether any rule is left to try.
+inline bool any_rule(Rules r) { return r.direct || r.initials || r.scattered; }
+
+// The entries whose characters hold what is wanted.
+struct CharScan {
+  const FileIndex& index;
+  std::uint64_t wanted;
+
+  bool holds(std::size_t e) const { return (index.mask(e) & wanted) == wanted; }
+  // One bit for each of the 64 entries from block*64 on: without a branch per entry, as most
+  // entries fail.
+  std::uint64_t block(std::size_t b) const {
+    const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
+    const std::uint64_t* masks = index.char_masks() + first;
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>((masks[k] & wanted) == wanted) << k;
+    return bits;
+  }
+};
+
+}  // namespace oskelt
