@@ -84,7 +84,8 @@ describe('the note page in the program', () => {
     const ours = async () => (await list('entry')).filter((e) => e.data.note === 'big');
     const note = async () => (await list('note')).find((x) => x.id === 'big');
     const choose = (action) => app.eval(`oskeltPage.loadItems().then(() => {
-      if (oskeltPage.S.view !== 'note') oskeltPage.go('note', { noteId: 'big', pickMode: 'open' });
+      const S = oskeltPage.S;
+      if (S.view !== 'note' || S.noteId !== 'big') oskeltPage.go('note', { noteId: 'big', pickMode: 'open' });
       document.querySelector('.n-menu [data-menu="${action}"]').click();
     })`);
 
