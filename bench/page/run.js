@@ -3,22 +3,27 @@
 // entries, 200 reminders, 8 file hits on every text; for the note page, a checklist of 2,000
 // entries and a long text note besides): for each view, the time from one user action (a
 // keystroke, an arrow, a click, a control of the settings form, a tick) to the redrawn and
-// laid-out panel. Prints per view the 95th percentile of the actions' best times over the rounds
+// laid-out panel. Then the note page's three actions that write every entry of a checklist
+// (unticking all, the two conversions) at 5,000 entries, with the time at 50 beside, against the
+// real store (native.js). Prints per view the 95th percentile of the actions' best times over the rounds
 // beside the goal, the median and 95th percentile of all the times, the page's CPU time per
 // action (which the load of the machine does not stretch as it stretches the wall-clock times)
 // and the machine's load.
 // Not a test: it asserts nothing.
-// Usage: node bench/page/run.js [rounds]   (needs tests/ui's node packages and the page bundle
-// of the build, found as the page tests find it: under ${OSKELT_BUILD:-build})
+// Usage: node bench/page/run.js [rounds] [bulk]   ("bulk": only the bulk actions; needs tests/ui's node packages and the page bundle
+// of the build and its oskelt-harness, found as the page tests find the bundle: under
+// ${OSKELT_BUILD:-build})
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { serve, launchBrowser, exposePage } = require('../../tests/ui/harness');
-const { makeStore, makeNotePages, hits, hitsWithIcons, icons } = require('./store');
+const { makeStore, makeNotePages, makeBulkNote, hits, hitsWithIcons, icons } = require('./store');
+const { startCore, serveCore } = require('./native');
 const { renderers, cpuMs } = require('./cpu');
 
 const ROUNDS = Number(process.argv[2]) || 5;
+const BULK_ONLY = process.argv[3] === 'bulk';
 const GOAL_P95_MS = 8;
 
 const TEXTS = ['rapport annuel', 'lait', 'courses bio', 'demain 9h appeler le garage', 'facture 2024', '12*7+3'];
@@ -146,12 +151,13 @@ function bestPerAction(times, steps) {
   return best;
 }
 
-// Prints the view's line; returns the p95 set beside the goal.
-function report(view, { times, cpuPerStep }) {
+// Prints the view's line (`beside` after its goal); returns the p95 set beside the goal.
+function report(view, { times, cpuPerStep }, beside = '') {
   const all = sorted(times);
   const p95 = at(sorted(bestPerAction(times, view.steps)), 0.95);
-  const goal = view.noGoal ? `no goal: ${view.noGoal}` : `goal ≤ ${GOAL_P95_MS} ms: ${(p95 / GOAL_P95_MS).toFixed(2)}×`;
-  console.log(`${view.name.padEnd(10)} ${view.action.padEnd(29)} p95 ${ms(p95)}  (${goal})  all times: median ${ms(at(all, 0.5))}  p95 ${ms(at(all, 0.95))}` +
+  const goalMs = view.goalMs || GOAL_P95_MS;
+  const goal = view.noGoal ? `no goal: ${view.noGoal}` : `goal ≤ ${goalMs} ms: ${(p95 / goalMs).toFixed(2)}×`;
+  console.log(`${view.name.padEnd(10)} ${view.action.padEnd(29)} p95 ${ms(p95)}  (${goal})${beside}  all times: median ${ms(at(all, 0.5))}  p95 ${ms(at(all, 0.95))}` +
     `  max ${ms(all.at(-1))}` + (cpuPerStep === undefined ? '' : `  page CPU ${ms(cpuPerStep)} per action`) + `  (${all.length} actions)`);
   return p95;
 }
@@ -183,6 +189,95 @@ async function bareTextarea(browser, { body, width, font }) {
   return { times };
 }
 
+// The note page's actions that write every entry of a checklist, on a page whose store commands
+// go to the program's core: each run starts a core of its own holding the note and its entries
+// (written untimed, as the page writes items), and is timed from the click on the menu entry to
+// its writes, the reload and the redraw done. The other commands answer from the test bridge.
+const BULK_GOAL_MS = 500;
+const BULK_SIZES = [5000, 50];
+const BULK = [
+  { action: 'Tout décocher', menu: 'uncheck', start: 'uncheck' },
+  { action: 'convert to text', menu: 'convert', start: 'to-text' },
+  { action: 'convert to checklist', menu: 'convert', start: 'to-list' },
+];
+const STORE_COMMANDS = ['items_list', 'item_put', 'items_put'];
+
+async function openCorePage(browser, url, settingsView, status) {
+  const page = await browser.newPage({ viewport: { width: 780, height: 900 } });
+  const forward = (event, payload) => {
+    if (event === 'sync-status') page.evaluate(([e, p]) => __bridge.emit(e, p), [event, payload]).catch(() => {});
+  };
+  let core = startCore(forward);
+  const endpoint = await serveCore(() => core);
+  await page.addInitScript((cfg) => { window.__bridgeConfig = cfg; }, { settingsView, status });
+  await page.addInitScript({ path: path.resolve(__dirname, '../../tests/ui/fake-bridge.js') });
+  await page.addInitScript(({ commands, base }) => {
+    const fake = window.oskelt.invoke;
+    window.oskelt.invoke = (cmd, args) => (commands.includes(cmd)
+      // A Blob goes up in a fraction of the time a string of the same size takes.
+      ? fetch(base + cmd, { method: 'POST', body: new Blob([JSON.stringify(args ?? {})]) })
+        .then((r) => r.text().then((text) => (r.ok ? JSON.parse(text) : Promise.reject(text))))
+      : fake(cmd, args));
+  }, { commands: STORE_COMMANDS, base: endpoint.url });
+  await page.goto(url);
+  await exposePage(page);
+  await page.evaluate(() => __bridge.emit('bar-show', 'main'));
+  // The core answers in order: once this load is answered, so are the ones the showing made.
+  await page.evaluate(() => loadItems());
+  return {
+    async run(n, op, round) {
+      await core.stop();
+      core = startCore(forward);
+      const id = `bulk-${n}-${op.start}-${round}`;
+      const items = makeBulkNote(id, n, op.start);
+      await Promise.all(items.map((it) => core.call('item_put', { kind: it.kind, id: it.id, data: it.data })));
+      return page.evaluate(bulkTimed, { id, n, menu: op.menu, start: op.start });
+    },
+    async close() {
+      await page.close();
+      await endpoint.close();
+      await core.stop();
+    },
+  };
+}
+
+// In the page: the action's run, and whether the store now holds what it should.
+async function bulkTimed({ id, n, menu, start }) {
+  await loadItems();
+  go('note', { noteId: id, pickMode: 'open' });
+  const bar = document.getElementById('bar');
+  void bar.offsetHeight;
+  const t0 = performance.now();
+  document.querySelector(`.n-menu [data-menu="${menu}"]`).click();
+  await inOrder(() => {});
+  void bar.offsetHeight;
+  const ms = performance.now() - t0;
+  const entries = entriesOf(id);
+  const note = noteById(id);
+  const kind = note && note.data.kind;
+  const done = start === 'uncheck' ? entries.length === n && entries.every((e) => !e.data.done)
+    : start === 'to-text' ? kind === 'text' && entries.length === 0
+      : kind === 'list' && entries.length === n;
+  return { ms, done };
+}
+
+async function measureBulk(corePage) {
+  for (const op of BULK) {
+    const figures = [];
+    for (const n of BULK_SIZES) {
+      await corePage.run(n, op, 'warm-up');
+      const runs = [];
+      for (let r = 0; r < ROUNDS; r++) runs.push(await corePage.run(n, op, r));
+      figures.push({ n, times: runs.map((x) => x.ms), failed: runs.filter((x) => !x.done).length });
+    }
+    const [at5000, at50] = figures;
+    const failed = at5000.failed + at50.failed;
+    report({ name: 'note', action: `${op.action}, ${at5000.n.toLocaleString('en')}`, steps: 1, goalMs: BULK_GOAL_MS },
+      { times: at5000.times },
+      `  at ${at50.n} entries ${ms(Math.min(...at50.times))}` + (failed ? `  (${failed} runs did not finish their writes)` : ''));
+  }
+}
+
 const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
 
 (async () => {
@@ -195,23 +290,29 @@ const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
   await page.addInitScript((cfg) => { window.__bridgeConfig = cfg; },
     { items: makeStore(), settingsView, status: { state: 'ok', message: '', last_ok: 1, pending: 0 }, icons, hold: ['search_files'] });
   await page.addInitScript({ content: bridge });
-  await page.goto('http://127.0.0.1:' + server.address().port + '/index.html');
+  const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
+  await page.goto(url);
   await exposePage(page);
   await page.evaluate(() => __bridge.emit('bar-show', 'main'));
   await page.waitForFunction(() => S.notes.length === 500 && S.entries.length === 2000 && S.reminders.length === 200);
   const pids = renderers(process.pid);
 
-  const p95s = new Map();
-  for (const view of VIEWS) {
-    await measure(page, pids, view, 1); // warm-up
-    p95s.set(view.data && view.data.field, report(view, await measure(page, pids, view, ROUNDS)));
+  if (!BULK_ONLY) {
+    const p95s = new Map();
+    for (const view of VIEWS) {
+      await measure(page, pids, view, 1); // warm-up
+      p95s.set(view.data && view.data.field, report(view, await measure(page, pids, view, ROUNDS)));
+    }
+    const typing = p95s.get('n-body'); // the page is still on that text note
+    const bare = report(BARE, await bareTextarea(browser, await page.evaluate(() => {
+      const area = document.getElementById('n-body');
+      return { body: area.value, width: area.offsetWidth, font: getComputedStyle(area).font };
+    })));
+    console.log(`typing in the text note costs ${(typing / bare).toFixed(2)}× the bare text area`);
   }
-  const typing = p95s.get('n-body'); // the page is still on that text note
-  const bare = report(BARE, await bareTextarea(browser, await page.evaluate(() => {
-    const area = document.getElementById('n-body');
-    return { body: area.value, width: area.offsetWidth, font: getComputedStyle(area).font };
-  })));
-  console.log(`typing in the text note costs ${(typing / bare).toFixed(2)}× the bare text area`);
+  const corePage = await openCorePage(browser, url, settingsView, { state: 'local', message: '', last_ok: 0, pending: 0 });
+  await measureBulk(corePage);
+  await corePage.close();
   console.log(`load ${load()} at the end`);
   await browser.close();
   server.close();

@@ -49,6 +49,27 @@ function makeNotePages(n) {
   return items;
 }
 
+// For the note page's bulk actions: the note `id` with n entries, as each action starts from it.
+// "uncheck": a checklist whose entries are all ticked; "to-text": a checklist, a third ticked;
+// "to-list": a text note of n lines, some with the markers a conversion takes off.
+function makeBulkNote(id, n, start) {
+  let seed = 11;
+  const rand = (k) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % k; };
+  const words = (k) => Array.from({ length: k }, () => WORDS[rand(WORDS.length)]).join(' ');
+  const note = (kind, body) => ({ kind: 'note', id, updated_at: 30000, deleted: false,
+    data: { theme: 'Maison', title: 'Inventaire ' + n, kind, body, pinned: false, touched: 1 } });
+  if (start === 'to-list') {
+    const markers = ['', '☑ ', '☐ ', '• ', '- '];
+    return [note('text', Array.from({ length: n }, () => markers[rand(5)] + words(3 + rand(6))).join('\n'))];
+  }
+  const items = [note('list', '')];
+  for (let i = 0; i < n; i++) {
+    items.push({ kind: 'entry', id: id + '-' + i, updated_at: 30001 + i, deleted: false, device: 'PC',
+      data: { note: id, text: words(3 + rand(6)), created_at: 1700000000000 + i * 60000, done: start === 'uncheck' || rand(3) === 0 } });
+  }
+  return items;
+}
+
 const hits = Array.from({ length: 8 }, (_, i) => ({
   name: (i < 2 ? 'Application ' : 'rapport ') + i + (i % 3 ? '.pdf' : ''), path: '/home/u/doc' + i,
   location: 'Documents › Travail', kind: i < 2 ? 'app' : i === 2 ? 'folder' : 'file', score: 80 - i,
@@ -96,4 +117,4 @@ function iconPng(seed) {
 const hitsWithIcons = hits.map((h, i) => ({ ...h, path: '/home/u/icon' + i }));
 const icons = Object.fromEntries(hitsWithIcons.map((h, i) => [h.path, iconPng(i)]));
 
-module.exports = { makeStore, makeNotePages, hits, hitsWithIcons, icons };
+module.exports = { makeStore, makeNotePages, makeBulkNote, hits, hitsWithIcons, icons };

@@ -73,4 +73,38 @@ describe('the note page in the program', () => {
     await until(async () => (await app.eval(`document.getElementById('n-saved').textContent`)) === '✓ Enregistré', undefined, 'the indicator');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
+
+  test('a long checklist unticked and converted to text and back: every entry in the store, in order', async () => {
+    const n = 300;
+    const entries = Array.from({ length: n }, (_, i) => ({ kind: 'entry', id: 'big-' + i,
+      data: { note: 'big', text: 'élément ' + i, created_at: 1000 + i, done: i % 2 === 0 } }));
+    const put = await app.invoke('items_put', { items: [{ kind: 'note', id: 'big',
+      data: { theme: 'Maison', title: 'Inventaire', kind: 'list', body: '', pinned: false, touched: 1 } }, ...entries] });
+    assert.equal(put.ok && put.ok.length, n + 1, JSON.stringify(put).slice(0, 300));
+    const ours = async () => (await list('entry')).filter((e) => e.data.note === 'big');
+    const note = async () => (await list('note')).find((x) => x.id === 'big');
+    const choose = (action) => app.eval(`oskeltPage.loadItems().then(() => {
+      const S = oskeltPage.S;
+      if (S.view !== 'note' || S.noteId !== 'big') oskeltPage.go('note', { noteId: 'big', pickMode: 'open' });
+      document.querySelector('.n-menu [data-menu="${action}"]').click();
+    })`);
+
+    await choose('uncheck');
+    await until(async () => (await ours()).every((e) => e.data.done === false), undefined, 'every entry unticked');
+    await choose('convert');
+    const text = await until(async () => {
+      const found = await note();
+      return found.data.kind === 'text' && (await ours()).length === 0 && found;
+    }, undefined, 'the text note');
+    const lines = entries.map((e) => '☐ ' + e.data.text);
+    assert.equal(text.data.body, lines.join('\n'), 'oldest first');
+    await choose('convert');
+    const back = await until(async () => {
+      const found = await ours();
+      return found.length === n && (await note()).data.kind === 'list' && found;
+    }, undefined, 'the entries back');
+    back.sort((a, b) => a.data.created_at - b.data.created_at);
+    assert.deepEqual(back.map((e) => e.data.text), entries.map((e) => e.data.text));
+    assert.deepEqual(await app.eval('__rec.errors'), []);
+  });
 });

@@ -16,21 +16,42 @@ class InlinePool final : public Executor {
   void run(std::function<void()> task) override { task(); }
 };
 
-struct Decoded {
+struct DecodedItem {
   std::string kind;
   std::optional<std::string> id;
   Json data;
   bool deleted = false;
+};
+
+struct Decoded {
+  DecodedItem item;
+  std::vector<DecodedItem> items;
   bool autostart = false;
   Settings settings;
 };
 
-// The command whose inputs are read, and which reads them.
-const std::pair<const char*, Runs> kCommands[] = {{"item_put", Runs::call}, {"save_settings", Runs::pool}};
+enum class Reads { item, settings, items };
 
-bool decodes_as_read(const Json& args, const Decoded& got, bool settings_command) {
+// The command whose inputs are read, and which reads them.
+struct Command {
+  const char* name;
+  Runs runs;
+  Reads reads;
+};
+const Command kCommands[] = {
+    {"item_put", Runs::call, Reads::item}, {"save_settings", Runs::pool, Reads::settings}, {"items_put", Runs::call, Reads::items}};
+
+DecodedItem read_item(ArgReader& reader) {
+  DecodedItem got;
+  got.kind = reader.text("kind");
+  got.id = reader.optional_text("id");
+  got.data = reader.any("data");
+  got.deleted = reader.optional_bool("deleted");
+  return got;
+}
+
+bool item_as_read(const Json& args, const DecodedItem& got) {
   if (!args.is_object()) return false;
-  if (settings_command) return args.at("autostart") == got.autostart;
   if (args.at("kind") != got.kind || args.at("data") != got.data) return false;
   const auto id = args.find("id");
   if (got.id ? id == args.end() || *id != *got.id : id != args.end() && !id->is_null()) return false;
@@ -38,29 +59,44 @@ bool decodes_as_read(const Json& args, const Decoded& got, bool settings_command
   return deleted == args.end() || deleted->is_null() ? !got.deleted : *deleted == got.deleted;
 }
 
+bool decodes_as_read(const Json& args, const Decoded& got, Reads reads) {
+  if (!args.is_object()) return false;
+  switch (reads) {
+    case Reads::settings: return args.at("autostart") == got.autostart;
+    case Reads::item: return item_as_read(args, got.item);
+    case Reads::items: break;
+  }
+  const Json& list = args.at("items");
+  if (!list.is_array() || list.size() != got.items.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!item_as_read(list[i], got.items[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte picks the command and whether the call carried bytes instead of JSON.
-  const bool settings_command = data[0] & 1;
   const bool bytes_payload = (data[0] & 0x0e) == 0x0e;
+  const Command& command = kCommands[(data[0] & 1) ? 1 : (data[0] & 0x10) ? 2 : 0];
   auto args = parse_json_text(fuzz::text_of(data + 1, size - 1));
   if (!args) return 0;
 
   InlinePool pool;
   Dispatcher dispatcher(pool);
   Decoded got;
-  const auto& [name, runs] = kCommands[settings_command];
-  dispatcher.add(name, runs, [&](ArgReader& reader) {
-    if (settings_command) {
-      got.settings = reader.settings("settings");
-      got.autostart = reader.boolean("autostart");
-    } else {
-      got.kind = reader.text("kind");
-      got.id = reader.optional_text("id");
-      got.data = reader.any("data");
-      got.deleted = reader.optional_bool("deleted");
+  const std::string name = command.name;
+  dispatcher.add(name, command.runs, [&](ArgReader& reader) {
+    switch (command.reads) {
+      case Reads::settings:
+        got.settings = reader.settings("settings");
+        got.autostart = reader.boolean("autostart");
+        break;
+      case Reads::item: got.item = read_item(reader); break;
+      case Reads::items:
+        reader.each("items", [&](ArgReader& element) { got.items.push_back(read_item(element)); });
+        break;
     }
     return reader.failed() ? reader.failure() : Answer::null();
   });
@@ -75,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(answers == 1);
   if (answer.ok) {
     FUZZ_CHECK(!bytes_payload);
-    FUZZ_CHECK(decodes_as_read(*args, got, settings_command));
+    FUZZ_CHECK(decodes_as_read(*args, got, command.reads));
   } else {
     FUZZ_CHECK(answer.text.starts_with("invalid args `"));
-    FUZZ_CHECK(answer.text.find("` for command `" + std::string(name) + "`: ") != std::string::npos);
+    FUZZ_CHECK(answer.text.find("` for command `" + name + "`: ") != std::string::npos);
     FUZZ_CHECK(is_valid_utf8(answer.text));
   }
   return 0;

@@ -56,6 +56,17 @@ TEST_F(DispatcherTest, DecodingFailuresAnswerBeforeTheBodyRuns) {
        R"(invalid args `deleted` for command `item_put`: invalid type: string "true", expected a boolean)"},
       {"items_list", {{"kind", Json::array()}},
        "invalid args `kind` for command `items_list`: invalid type: sequence, expected a string"},
+      {"items_put", Json::object(),
+       "invalid args `items` for command `items_put`: command items_put missing required key items"},
+      {"items_put", {{"items", {{"kind", "note"}, {"data", 1}}}},
+       "invalid args `items` for command `items_put`: invalid type: map, expected a sequence"},
+      // A bad element anywhere refuses the whole list, the good ones before it included.
+      {"items_put", {{"items", {{{"kind", "note"}, {"data", 1}}, 5}}},
+       "invalid args `items` for command `items_put`: invalid type: integer `5`, expected a map"},
+      {"items_put", {{"items", {{{"kind", "note"}, {"data", 1}}, {{"kind", "note"}}}}},
+       "invalid args `data` for command `items_put`: command items_put missing required key data"},
+      {"items_put", {{"items", {{{"kind", "note"}, {"data", 1}}, {{"kind", "note"}, {"data", 1}, {"deleted", 0}}}}},
+       "invalid args `deleted` for command `items_put`: invalid type: integer `0`, expected a boolean"},
   };
   for (const auto& c : cases) {
     Answer a = call(c.cmd, c.args);
@@ -101,9 +112,43 @@ TEST_F(DispatcherTest, ItemPutAndList) {
   EXPECT_EQ(listed[0]["id"], "n");
 }
 
+TEST_F(DispatcherTest, ItemsPutWritesTheListInOrderAndWakesTheSyncLoopOnce) {
+  while (d.setup.sync_wake->wait_for(std::chrono::milliseconds(0)) == WakeResult::woken) {}
+  Answer put = call("items_put", {{"items",
+                                   {{{"kind", "note"}, {"id", "a"}, {"data", {{"b", 1}, {"a", 2}}}},
+                                    {{"kind", "entry"}, {"id", nullptr}, {"data", "x"}, {"deleted", nullptr}},
+                                    {{"kind", "note"}, {"id", "a"}, {"data", 3}, {"deleted", true}}}}});
+  ASSERT_TRUE(put.ok) << put.text;
+  const Json items = Json::parse(put.text);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(put.text.rfind(R"([{"kind":"note","id":"a","data":{"a":2,"b":1},"updated_at":)", 0), 0u) << put.text;
+  EXPECT_EQ(items[1]["id"].get<std::string>().size(), 36u);
+  EXPECT_EQ(items[2]["updated_at"], items[0]["updated_at"].get<std::int64_t>() + 1);
+  EXPECT_EQ(items[2]["deleted"], true);
+  for (const Json& item : items) EXPECT_TRUE(item.contains("device"));
+  EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "[]");
+  EXPECT_EQ(Json::parse(call("items_list", {{"kind", "entry"}}).text)[0], items[1]);
+  EXPECT_EQ(d.setup.sync_wake->wait_for(std::chrono::milliseconds(0)), WakeResult::woken);
+  EXPECT_EQ(d.setup.sync_wake->wait_for(std::chrono::milliseconds(0)), WakeResult::timed_out);
+  EXPECT_EQ(call("items_put", {{"items", Json::array()}}).text, "[]");
+
+  // The store refusing one element: the answer is item_put's, and nothing of the list is kept.
+  sqlite3_exec(core->db.lock()->handle(),
+               "CREATE TRIGGER refuse BEFORE INSERT ON items WHEN NEW.id='bad' BEGIN SELECT RAISE(ABORT, 'disque plein'); END",
+               nullptr, nullptr, nullptr);
+  Answer refused = call("items_put", {{"items",
+                                       {{{"kind", "entry"}, {"id", "ok"}, {"data", 1}},
+                                        {{"kind", "entry"}, {"id", "bad"}, {"data", 2}}}}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "Enregistrement impossible : disque plein");
+  EXPECT_EQ(Json::parse(call("items_list", {{"kind", "entry"}}).text).size(), 1u);
+}
+
 TEST_F(DispatcherTest, StoreFailuresAnswerInFrench) {
   sqlite3_exec(core->db.lock()->handle(), "DROP TABLE items", nullptr, nullptr, nullptr);
   EXPECT_EQ(call("item_put", {{"kind", "note"}, {"data", 1}}).text, "Enregistrement impossible : no such table: items");
+  EXPECT_EQ(call("items_put", {{"items", {{{"kind", "note"}, {"data", 1}}}}}).text,
+            "Enregistrement impossible : no such table: items");
   EXPECT_EQ(call("items_list", {{"kind", "note"}}).text, "Base locale illisible : no such table: items");
 }
 

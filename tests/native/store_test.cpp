@@ -59,6 +59,33 @@ TEST_F(StoreTest, StampsNeverGoBack) {
   EXPECT_EQ(put("c", 3).updated_at, 1);  // no row: the floor is 1
 }
 
+TEST_F(StoreTest, ABatchIsStoredWholeAndInOrderOrNotAtAll) {
+  put("a", 1);
+  const auto write = [](const std::string& id, const Json& data, bool deleted = false) {
+    return Item{"note", id, data, 0, deleted, std::nullopt};
+  };
+  auto batch = put_items(store, clock, {write("b", 2), write("a", 3), write("b", 4, true)}, "pc");
+  ASSERT_TRUE(batch.ok()) << batch.error();
+  ASSERT_EQ(batch->size(), 3u);
+  // Stamped as the same writes one after the other: b written twice gets its first stamp + 1.
+  EXPECT_EQ((*batch)[0], (Item{"note", "b", 2, 10'000'000, false, "pc"}));
+  EXPECT_EQ((*batch)[1], (Item{"note", "a", 3, 10'000'001, false, "pc"}));
+  EXPECT_EQ((*batch)[2], (Item{"note", "b", 4, 10'000'001, true, "pc"}));
+  EXPECT_EQ(**get_item(store, "note", "b"), (*batch)[2]);
+  EXPECT_EQ(*count_pending(store), 2);
+
+  // A write refused in the middle: the ones before it are rolled back, the ones after never run.
+  exec("UPDATE items SET dirty=0");
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON items WHEN NEW.id='bad' BEGIN SELECT RAISE(ABORT, 'refusé'); END");
+  auto refused = put_items(store, clock, {write("c", 5), write("a", 6), write("bad", 7), write("d", 8)}, "pc");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "refusé");
+  EXPECT_FALSE(get_item(store, "note", "c")->has_value());
+  EXPECT_EQ((*get_item(store, "note", "a"))->data, 3);
+  EXPECT_EQ(*count_pending(store), 0);
+  EXPECT_EQ(put("c", 9).data, 9);  // no transaction left open
+}
+
 TEST_F(StoreTest, TombstonesStayPendingAndCanRevive) {
   put("a", Json::object());
   put("a", Json::object(), /*deleted=*/true);

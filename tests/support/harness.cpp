@@ -94,6 +94,8 @@ std::chrono::milliseconds millis(const char* text) { return std::chrono::millise
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A request of a megabyte (a long list of items) is read by blocks, not character by character.
+  std::ios::sync_with_stdio(false);
   std::filesystem::path config_dir, data_dir;
   std::string model_source;
   WorkerTimings timings;

@@ -23,6 +23,8 @@
     answers: cfg.answers || {}, // fixed answers of other commands, by name
     hold: new Set(cfg.hold || []),
     callsOf: (cmd) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
+    // The items asked to be written, in order: item_put's one and each of an items_put's list.
+    writes: () => b.calls.flatMap((c) => (c.cmd === 'item_put' ? [c.args] : c.cmd === 'items_put' ? c.args.items : [])),
     emit(event, payload) {
       for (const h of listeners[event] || []) h({ event, payload });
     },
@@ -49,6 +51,20 @@
     return item;
   }
 
+  // One transaction: each element written as item_put writes it (and refused as it would be),
+  // all of them or none.
+  function putItems({ items }) {
+    const before = { items: b.items.slice(), lastStamp, nextId };
+    try {
+      return items.map((w) => answer('item_put', w));
+    } catch (err) {
+      b.items.length = 0;
+      for (const it of before.items) b.items.push(it);
+      ({ lastStamp, nextId } = before);
+      throw err;
+    }
+  }
+
   function answer(cmd, args) {
     if (Object.hasOwn(b.fail, cmd)) throw b.fail[cmd];
     if (Object.hasOwn(b.answers, cmd)) return b.answers[cmd];
@@ -61,6 +77,7 @@
       case 'items_list':
         return b.items.filter((it) => it.kind === args.kind && !it.deleted).sort((x, y) => y.updated_at - x.updated_at);
       case 'item_put': return putItem(args);
+      case 'items_put': return putItems(args);
       case 'search_files': return b.hits[args.query] || [];
       case 'file_icon': return b.icons[args.path] ?? null;
       case 'read_clipboard': return b.clipboard;

@@ -8,7 +8,7 @@ const { NOW, note, entry, settingsView } = require('./fixtures');
 
 const env = setup(test);
 
-const puts = (page) => ui.calls(page, 'item_put');
+const puts = (page) => page.evaluate(() => __bridge.writes());
 const status = (page) => ui.text(page, '#status-t');
 const menu = (page) => page.$$eval('.n-menu button', (els) => els.map((e) => e.textContent + (e.classList.contains('on') ? '*' : '')));
 const rows = (page) => page.$$eval('#n-list > *', (els) => els.map((e) => (e.classList.contains('ck-head')
@@ -219,7 +219,7 @@ test('converting a text into a checklist and back', async () => {
 });
 
 test('a refused write in the middle of a conversion stops it there and loses no line', async () => {
-  const page = await openNote({ items: groceries(), hold: ['item_put'] }, 'c');
+  const page = await openNote({ items: groceries(), hold: ['item_put', 'items_put'] }, 'c');
   await clickMenu(page, 'convert');
   await page.evaluate(() => __bridge.release(0)); // the note, as text
   await settle(page);
@@ -228,6 +228,33 @@ test('a refused write in the middle of a conversion stops it there and loses no 
   assert.equal(await page.evaluate(() => __bridge.held.length), 2, 'no write after the refused one');
   assert.equal(await page.inputValue('#n-body'), '☐ pain\n☑ lait\n☐ oeufs');
   assert.notEqual(await status(page), '✓ Convertie en texte libre');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('unticking all and converting say so while their writes are under way; a refused batch ends the action', async () => {
+  const page = await openNote({ items: [...groceries(), note('t', { kind: 'text', body: 'pain\n- lait' })], hold: ['items_put'] }, 'c');
+  const entry = (action) => page.$eval(`.n-menu [data-menu="${action}"]`, (el) => [el.textContent, el.disabled]);
+  await clickMenu(page, 'uncheck');
+  await settle(page);
+  assert.deepEqual(await entry('uncheck'), ['… décochage', true]);
+  assert.deepEqual(await entry('convert'), ['Convertir en texte', false]);
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  assert.deepEqual(await entry('uncheck'), ['Tout décocher', false]);
+  assert.equal(await status(page), '✓ Tout est décoché');
+
+  // The entries refused: the note is not written after them and keeps its text.
+  await page.evaluate(() => go('note', { noteId: 't', pickMode: 'open' }));
+  await clickMenu(page, 'convert');
+  await settle(page);
+  assert.deepEqual(await entry('convert'), ['… conversion', true]);
+  await page.evaluate(() => { __bridge.fail.items_put = 'base locale : disque plein'; __bridge.release(1); });
+  await settle(page);
+  assert.deepEqual(await entry('convert'), ['Convertir en liste', false]);
+  assert.deepEqual(await ui.calls(page, 'item_put'), [], 'no write after the refused one');
+  assert.equal(await page.inputValue('#n-body'), 'pain\n- lait');
+  assert.notEqual(await status(page), '✓ Convertie en liste à cocher');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

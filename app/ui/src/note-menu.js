@@ -8,9 +8,13 @@ import { bodyOf, takeDraft } from './note-text.js';
 import { focusNote, inOrder, inSequence, isDone, isTextNote, updNote, writeNote } from './note-shared.js';
 import { entriesOf, isPinned, noteById, noteText } from './notes.js';
 import { forgetRecents } from './recents.js';
-import { putItem, S, setState } from './state.js';
+import { putItem, putItems, S, setState } from './state.js';
 import { esc, str } from './text.js';
 import { defineActions } from './views.js';
+
+// The menu entry whose writes are under way ({id, action}): it says so and takes no click.
+let busy = null;
+const BUSY_LABELS = { uncheck: '… décochage', convert: '… conversion' };
 
 function menuEntries(note) {
   const list = !isTextNote(note);
@@ -30,6 +34,9 @@ function menuEntries(note) {
 
 export function noteMenu(note) {
   const items = menuEntries(note).map((m) => {
+    if (busy && busy.id === note.id && busy.action === m.action) {
+      return '<button disabled aria-busy="true" data-act="note-menu" data-menu="' + m.action + '">' + esc(BUSY_LABELS[m.action]) + '</button>';
+    }
     const cls = m.action === S.noteMode ? ' class="on"' : m.action === 'delete' ? ' class="danger"' : '';
     return '<button' + cls + ' data-act="note-menu" data-menu="' + m.action + '">' + esc(m.label) + '</button>';
   });
@@ -45,6 +52,25 @@ function toggleMode(mode) {
   if (S.noteMode === 'rename') focusNote();
 }
 
+function redrawMenu() {
+  const menu = document.querySelector('#n-page .n-menu');
+  const note = noteById(S.noteId);
+  if (menu && note) menu.outerHTML = noteMenu(note);
+}
+
+// An action's writes (inSequence) with its menu entry showing them under way; once they end,
+// whatever their outcome, the entry is drawn as usual before anything is painted.
+async function whileBusy(note, action, steps) {
+  busy = { id: note.id, action };
+  redrawMenu();
+  try {
+    await inSequence(steps);
+  } finally {
+    busy = null;
+    redrawMenu();
+  }
+}
+
 // Text to checklist: one entry per line that holds more than its marker, the first line the
 // oldest; a line beginning with ☑ is ticked.
 const MARKER = /^(?:#+\s*|•\s*|[-*]\s+|[☐☑]\s*)/;
@@ -55,28 +81,27 @@ export function linesToEntries(body, t0) {
   return lines.map((l, k) => ({ text: l.text, done: l.done, created_at: t0 - lines.length + k }));
 }
 
+// The entries are written together before the note: should that fail, the note keeps its text.
 async function toChecklist(note) {
   const body = takeDraft(note);
-  const steps = linesToEntries(body, Date.now()).map((e) => () => putItem('entry', { note: note.id, ...e }));
-  steps.push(() => writeNote(note, { kind: 'list', body: '' }));
-  await inSequence(steps);
+  const entries = linesToEntries(body, Date.now()).map((e) => ({ kind: 'entry', data: { note: note.id, ...e } }));
+  await whileBusy(note, 'convert', [() => putItems(entries), () => writeNote(note, { kind: 'list', body: '' })]);
   toast('Convertie en liste à cocher');
 }
 
-// Checklist to text. The note is written first: should deleting an entry fail, its line is
-// already in the body.
+// Checklist to text. The note is written first: should deleting the entries fail, their lines
+// are already in the body.
 async function toText(note) {
   const entries = [...entriesOf(note.id)].reverse();
   const body = entries.map((e) => (isDone(e) ? '☑ ' : '☐ ') + str(e.data.text)).join('\n');
-  const steps = [() => writeNote(note, { kind: 'text', body })];
-  for (const e of entries) steps.push(() => putItem('entry', e.data, e.id, true));
-  await inSequence(steps);
+  await whileBusy(note, 'convert', [() => writeNote(note, { kind: 'text', body }),
+    () => putItems(entries.map((e) => ({ kind: 'entry', data: e.data, id: e.id, deleted: true })))]);
   toast('Convertie en texte libre');
 }
 
 async function uncheckAll(note) {
   const ticked = entriesOf(note.id).filter(isDone);
-  await inSequence(ticked.map((e) => () => putItem('entry', { ...e.data, done: false }, e.id)));
+  await whileBusy(note, 'uncheck', [() => putItems(ticked.map((e) => ({ kind: 'entry', data: { ...e.data, done: false }, id: e.id })))]);
   toast('Tout est décoché');
 }
 

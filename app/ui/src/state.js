@@ -85,6 +85,12 @@ export async function loadStatus() {
 export const putItem = (kind, data, id, deleted) =>
   invoke('item_put', { kind, id: id ?? null, data, deleted: deleted ?? false });
 
+// Many writes ({kind, data, id, deleted}) as one: stored in order in one transaction, all of
+// them or, when one is refused, none; answers the stored items in order.
+export const putItems = (writes) => (writes.length
+  ? invoke('items_put', { items: writes.map((w) => ({ kind: w.kind, id: w.id ?? null, data: w.data, deleted: w.deleted ?? false })) })
+  : Promise.resolve([]));
+
 // The writes that wait for a moment (the note body's autosave, an entry being edited): each
 // registers how to write at once. flushPending writes them all and waits for their answers; a
 // write that fails shows as it does otherwise.

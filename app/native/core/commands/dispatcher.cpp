@@ -9,13 +9,14 @@
 
 namespace oskelt {
 
-const std::array<std::string_view, 30> kCommandNames = {
-    "get_settings",  "save_settings", "items_list",      "item_put",       "sync_now",
-    "sync_status",   "test_server",   "export_note",     "copy_text",      "read_clipboard",
-    "search_files",  "launch_app",    "open_path",       "open_url",       "reveal_path",
-    "file_icon",     "reindex_files", "dictation_start", "dictation_cancel", "dictation_stop",
-    "dictation_models", "dictate",    "phone_status",    "phone_pair",     "phone_mirror",
-    "phone_forget",  "hide_bar",      "quit_app",        "app_version",    "flush_done"};
+const std::array<std::string_view, 31> kCommandNames = {
+    "get_settings",  "save_settings", "items_list",      "item_put",       "items_put",
+    "sync_now",      "sync_status",   "test_server",     "export_note",    "copy_text",
+    "read_clipboard", "search_files", "launch_app",      "open_path",      "open_url",
+    "reveal_path",   "file_icon",     "reindex_files",   "dictation_start", "dictation_cancel",
+    "dictation_stop", "dictation_models", "dictate",     "phone_status",   "phone_pair",
+    "phone_mirror",  "phone_forget",  "hide_bar",        "quit_app",       "app_version",
+    "flush_done"};
 
 void ArgReader::fail(const char* key, const std::string& reason) {
   error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason;
@@ -23,13 +24,13 @@ void ArgReader::fail(const char* key, const std::string& reason) {
 
 const Json* ArgReader::lookup(const char* key, bool required) {
   if (failed()) return nullptr;
-  if (message_.bytes_payload) {
+  if (bytes_payload_) {
     fail(key, "command " + std::string(command_) + " expected a value for key " + key +
                   " but the IPC call used a bytes payload");
     return nullptr;
   }
-  const auto it = message_.args.is_object() ? message_.args.find(key) : message_.args.end();
-  if (it == message_.args.end()) {
+  const auto it = args_.is_object() ? args_.find(key) : args_.end();
+  if (it == args_.end()) {
     if (required) fail(key, "command " + std::string(command_) + " missing required key " + key);
     return nullptr;
   }
@@ -79,6 +80,21 @@ Settings ArgReader::settings(const char* key) {
   auto r = settings_from_json_value(*v);
   if (!r) return fail(key, r.error()), Settings();
   return std::move(*r);
+}
+
+void ArgReader::each(const char* key, const std::function<void(ArgReader&)>& read) {
+  const Json* v = lookup(key, true);
+  if (!v) return;
+  if (!v->is_array()) return fail(key, invalid_type(*v, "a sequence"));
+  for (const Json& element : *v) {
+    if (!element.is_object()) return fail(key, invalid_type(element, "a map"));
+    ArgReader fields(command_, element, false);
+    read(fields);
+    if (fields.failed()) {
+      error_ = std::move(fields.error_);
+      return;
+    }
+  }
 }
 
 void Dispatcher::add(std::string_view name, Runs runs, CommandBody body, bool null_when_aborted) {

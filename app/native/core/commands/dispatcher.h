@@ -45,7 +45,7 @@ struct InvokeMessage {
 class ArgReader {
  public:
   ArgReader(std::string_view command, const InvokeMessage& message)
-      : command_(command), message_(message) {}
+      : ArgReader(command, message.args, message.bytes_payload) {}
 
   std::string text(const char* key);
   std::optional<std::string> optional_text(const char* key);
@@ -53,17 +53,23 @@ class ArgReader {
   bool boolean(const char* key);
   bool optional_bool(const char* key);
   Settings settings(const char* key);
+  // The key's array of objects, each handed in order to `read` as a reader of its own keys; the
+  // first failure, of the array or inside an element, is this reader's and ends the reading.
+  void each(const char* key, const std::function<void(ArgReader&)>& read);
 
   bool failed() const { return error_.has_value(); }
   Answer failure() const { return Answer::fail(*error_); }
 
  private:
+  ArgReader(std::string_view command, const Json& args, bool bytes_payload)
+      : command_(command), args_(args), bytes_payload_(bytes_payload) {}
   // The key's value, or nothing (with the failure recorded when the key is required).
   const Json* lookup(const char* key, bool required);
   void fail(const char* key, const std::string& reason);
 
   std::string_view command_;
-  const InvokeMessage& message_;
+  const Json& args_;
+  bool bytes_payload_;
   std::optional<std::string> error_;
 };
 
@@ -71,8 +77,8 @@ using CommandBody = std::function<Answer(ArgReader&)>;
 
 enum class Runs { call, pool };
 
-// The names of the 30 commands; only these can ever be registered.
-extern const std::array<std::string_view, 30> kCommandNames;
+// The names of the 31 commands; only these can ever be registered.
+extern const std::array<std::string_view, 31> kCommandNames;
 
 class Dispatcher {
  public:

@@ -56,6 +56,46 @@ void make_database_private(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) (void)make_private_file(path + suffix);
 }
 
+// get_item on a prepared kSelectItem statement, left ready for the next read.
+Result<std::optional<Item>> select_item(const Store& store, Statement& st, const std::string& kind,
+                                        const std::string& id) {
+  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id)) return Error{store.error()};
+  Result<std::optional<Item>> found = Error{std::string()};
+  switch (st.step()) {
+    case SQLITE_ROW: found = item_from_row(st.get()); break;
+    case SQLITE_DONE: found = std::optional<Item>(); break;
+    default: found = Error{store.error()};
+  }
+  st.reset();
+  return found;
+}
+
+// put_item's two statements, prepared once for any number of writes.
+class ItemWriter {
+ public:
+  explicit ItemWriter(Store& store) : store_(store), select_(store, kSelectItem), upsert_(store, kUpsertItem) {}
+
+  Result<Item> put(const Clock& clock, const std::string& kind, const std::string& id, const Json& data,
+                   bool deleted, const std::string& device) {
+    const auto previous = select_item(store_, select_, kind, id);
+    if (!previous) return Error{previous.error()};
+    const std::int64_t floor = *previous ? stamp_after((*previous)->updated_at) : 1;
+    const std::int64_t updated_at = std::max(clock.now_ms(), floor);
+    const bool stored = upsert_.ok() && upsert_.bind(1, kind) && upsert_.bind(2, id) &&
+                        upsert_.bind(3, to_compact(data)) && upsert_.bind(4, updated_at) &&
+                        upsert_.bind(5, std::int64_t{deleted ? 1 : 0}) && upsert_.bind(6, device) &&
+                        upsert_.step() == SQLITE_DONE;
+    if (!stored) return Error{store_.error()};
+    upsert_.reset();
+    return Item{kind, id, data, updated_at, deleted, device};
+  }
+
+ private:
+  Store& store_;
+  Statement select_;
+  Statement upsert_;
+};
+
 }  // namespace
 
 Store& Store::operator=(Store&& other) noexcept {
@@ -130,26 +170,26 @@ std::optional<Item> item_from_row(sqlite3_stmt* row) {
 
 Result<std::optional<Item>> get_item(Store& store, const std::string& kind, const std::string& id) {
   Statement st(store, kSelectItem);
-  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id)) return Error{store.error()};
-  switch (st.step()) {
-    case SQLITE_ROW: return item_from_row(st.get());
-    case SQLITE_DONE: return std::optional<Item>();
-    default: return Error{store.error()};
-  }
+  return select_item(store, st, kind, id);
 }
 
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device) {
-  const auto previous = get_item(store, kind, id);
-  if (!previous) return Error{previous.error()};
-  const std::int64_t floor = *previous ? stamp_after((*previous)->updated_at) : 1;
-  const std::int64_t updated_at = std::max(clock.now_ms(), floor);
-  Statement st(store, kUpsertItem);
-  if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id) || !st.bind(3, to_compact(data)) ||
-      !st.bind(4, updated_at) || !st.bind(5, std::int64_t{deleted ? 1 : 0}) || !st.bind(6, device) ||
-      st.step() != SQLITE_DONE)
-    return Error{store.error()};
-  return Item{kind, id, data, updated_at, deleted, device};
+  return ItemWriter(store).put(clock, kind, id, data, deleted, device);
+}
+
+Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vector<Item> items,
+                                    const std::string& device) {
+  Transaction transaction(store);
+  if (auto begun = transaction.begin(); !begun) return Error{begun.error()};
+  ItemWriter writer(store);
+  for (Item& item : items) {
+    auto stored = writer.put(clock, item.kind, item.id, item.data, item.deleted, device);
+    if (!stored) return Error{stored.error()};
+    item = std::move(*stored);
+  }
+  if (auto committed = transaction.commit(); !committed) return Error{committed.error()};
+  return items;
 }
 
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {

@@ -55,6 +55,11 @@ class Statement {
   bool bind(int index, std::int64_t value);
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return sqlite3_step(stmt_); }
+  // Ready to run again, without bindings.
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -93,6 +98,10 @@ Result<std::optional<Item>> get_item(Store& store, const std::string& kind, cons
 // Fails, storing nothing, when the previous row cannot be read.
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device);
+// put_item for each item's kind, id, data and deleted, in order, in one transaction: the items as
+// stored, or the first failure's error with none of them stored.
+Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vector<Item> items,
+                                    const std::string& device);
 // A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
 // Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that
