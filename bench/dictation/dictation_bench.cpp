@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kSeconds = 10.0;
+constexpr double SECONDS = 10.0;
 
 double ms_since(Steady::time_point start) { return std::chrono::duration<double, std::milli>(Steady::now() - start).count(); }
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   std::vector<float> speech;
   std::uint32_t rate = 0;
   if (!read_wav(spoken, speech, rate)) return std::fprintf(stderr, "cannot read %s\n", spoken.c_str()), 1;
-  speech.resize(static_cast<std::size_t>(kSeconds * rate), 0.0f);
+  speech.resize(static_cast<std::size_t>(SECONDS * rate), 0.0f);
   const fs::path signal_wav = t.dir / "signal-16k.wav";
   write_float_wav(signal_wav, resample_to_16k(speech, rate), TARGET_RATE);
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     theirs.push_back(*cli);
   }
   const double ours_ms = median(ours), theirs_ms = median(theirs);
-  std::printf("transcription of %.0f s at %u Hz, %d threads, median of %d:\n", kSeconds, rate, threads, runs);
+  std::printf("transcription of %.0f s at %u Hz, %d threads, median of %d:\n", SECONDS, rate, threads, runs);
   std::printf("  stop_and_transcribe   %8.1f ms\n", ours_ms);
   std::printf("  whisper-cli (run)     %8.1f ms   (its own timings, loading excluded)\n", theirs_ms);
   std::printf("  ratio                 %8.2f      goal <= 1.10\n", ours_ms / theirs_ms);

@@ -97,13 +97,13 @@ std::string joined_tokens(std::string_view query) {
 
 // Queries of one class, drawn from the synthetic index.
 std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& random, int which) {
-  static const char* const kSynonymQueries[] = {"cv",      "CV",       "photos", " Photo ", "photo",
+  static const char* const SYNONYM_QUERIES[] = {"cv",      "CV",       "photos", " Photo ", "photo",
                                                 "impots",  "Impôts",   "facture", "Factures", "contrat"};
   std::vector<std::string> out;
   while (out.size() < QUERIES_PER_CLASS) {
     std::string q;
     if (which == 2) {
-      q = kSynonymQueries[out.size() % std::size(kSynonymQueries)];
+      q = SYNONYM_QUERIES[out.size() % std::size(SYNONYM_QUERIES)];
     } else if (which == 3) {
       // Two to four words: pieces of names, single letters, initials.
       for (unsigned words = 2 + random() % 3; words > 0; --words)
@@ -123,8 +123,8 @@ std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& ran
 }
 
 bool agrees_with_plain(const FileIndex& index, const std::string& query) {
-  if (search_index(index, query, test::kSyntheticNow, test::kSyntheticHome) ==
-      test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome))
+  if (search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME) ==
+      test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
     return true;
   std::printf("MISMATCH with the plain search for the query \"%s\"\n", query.c_str());
   return false;
@@ -153,7 +153,7 @@ void bench_search() {
         sink += memmem_pass(index.folds(), needle);
         f = std::min(f, thread_cpu_ms() - start);
         start = thread_cpu_ms();
-        sink += search_index(index, q, test::kSyntheticNow, test::kSyntheticHome).size();
+        sink += search_index(index, q, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME).size();
         s = std::min(s, thread_cpu_ms() - start);
       }
       floor_ms.push_back(f);

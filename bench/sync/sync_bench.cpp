@@ -24,8 +24,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kToken = "bench";
-constexpr double kGoalMsPer1000 = 100.0;
+constexpr const char* TOKEN = "bench";
+constexpr double GOAL_MS_PER_1000 = 100.0;
 constexpr double CLIENT_GOAL_MS = 300.0;
 
 double ms_between(Steady::time_point from, Steady::time_point to) {
@@ -76,7 +76,7 @@ void fill_dirty(test::TestCore& device, int count) {
 void report_lock_wait(int items, const Measured& m) {
   const double per_1000 = m.longest_wait_ms * 1000.0 / items;
   std::printf("   longest db lock wait %7.1f ms = %6.1f ms per 1000 items (goal %.0f ms: %.2f of goal)\n",
-              m.longest_wait_ms, per_1000, kGoalMsPer1000, per_1000 / kGoalMsPer1000);
+              m.longest_wait_ms, per_1000, GOAL_MS_PER_1000, per_1000 / GOAL_MS_PER_1000);
 }
 
 void report(const char* what, int items, const Measured& m) {
@@ -97,18 +97,18 @@ void report_client(const char* what, int items, const Measured& m) {
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   if (only != "receive") {
-    test::SyncServer server(kToken);
+    test::SyncServer server(TOKEN);
     test::TestCore device;
-    device.use_server(server.url(), kToken);
+    device.use_server(server.url(), TOKEN);
     fill_dirty(device, 2000);
     const Measured m = round_with_reader(device);
     if (device.pending() != 0) std::fprintf(stderr, "round left %lld dirty\n", static_cast<long long>(device.pending()));
     report("send 2000 dirty items", 2000, m);
   }
   if (only != "send") {
-    constexpr int kReceived = 10'000;
-    test::SyncServer server(kToken);
-    for (int i = 0; i < kReceived; ++i)
+    constexpr int RECEIVED = 10'000;
+    test::SyncServer server(TOKEN);
+    for (int i = 0; i < RECEIVED; ++i)
       server.put({{"kind", "note"},
                   {"id", "n" + std::to_string(i)},
                   {"data", {{"text", "note reçue " + std::to_string(i)}, {"theme", "perso"}}},
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
                   {"device", "autre PC"}});
     server.prepare_reply(0);
     test::TestCore device;
-    device.use_server(server.url(), kToken);
+    device.use_server(server.url(), TOKEN);
     const Measured m = round_with_reader(device);
     if (device.events.named("items-changed").empty()) std::fprintf(stderr, "nothing applied\n");
-    report_client("receive and apply 10000 items", kReceived, m);
+    report_client("receive and apply 10000 items", RECEIVED, m);
   }
   return 0;
 }

@@ -38,7 +38,7 @@ struct Command {
   Runs runs;
   Reads reads;
 };
-const Command kCommands[] = {
+const Command COMMANDS[] = {
     {"item_put", Runs::call, Reads::item}, {"save_settings", Runs::pool, Reads::settings}, {"items_put", Runs::call, Reads::items}};
 
 DecodedItem read_item(ArgReader& reader) {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The first byte picks the command and whether the call carried bytes instead of JSON.
   const bool bytes_payload = (data[0] & 0x0e) == 0x0e;
-  const Command& command = kCommands[(data[0] & 1) ? 1 : (data[0] & 0x10) ? 2 : 0];
+  const Command& command = COMMANDS[(data[0] & 1) ? 1 : (data[0] & 0x10) ? 2 : 0];
   auto args = parse_json_text(fuzz::text_of(data + 1, size - 1));
   if (!args) return 0;
 

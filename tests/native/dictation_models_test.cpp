@@ -269,13 +269,13 @@ TEST(SpeechModels, ADownloadOfAnotherDigestIsNeverRenamedIntoPlace) {
 // Files that whisper.cpp's loader would abort the program on, allocate gigabytes for, or take for
 // a model that then fails every run: none reaches it, and none leaves a context behind.
 TEST(SpeechModels, DamagedFilesFailWithTheirPathEveryTimeAndNeverReachTheLoader) {
-  const std::size_t kHparamsFtype = 4 + 10 * 4, kFiltersMel = kHparamsFtype + 4, kFiltersFft = kFiltersMel + 4;
+  const std::size_t HPARAMS_FTYPE = 4 + 10 * 4, FILTERS_MEL = HPARAMS_FTYPE + 4, FILTERS_FFT = FILTERS_MEL + 4;
   const std::pair<const char*, std::string> cases[] = {
       {"the magic alone", model_bytes().substr(0, 4)},
       {"the magic then garbage", model_bytes().substr(0, 4) + std::string(4096, '\x7f')},
-      {"hparams ftype 99", with_field(kHparamsFtype, 99)},
-      {"filters n_mel -1", with_field(kFiltersMel, -1)},
-      {"filters n_fft 2^30", with_field(kFiltersFft, 1 << 30)},
+      {"hparams ftype 99", with_field(HPARAMS_FTYPE, 99)},
+      {"filters n_mel -1", with_field(FILTERS_MEL, -1)},
+      {"filters n_fft 2^30", with_field(FILTERS_FFT, 1 << 30)},
       {"truncated", model_bytes().substr(0, model_bytes().size() / 2)},
       {"empty", ""},
   };

@@ -147,8 +147,8 @@ void make_theme(const fs::path& icons, const std::string& name, const std::strin
                                               "Directories=" + dirs + "\n" + groups);
 }
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00,
-               kCyan = 0xFF00FFFF, kMagenta = 0xFFFF00FF, kWhite = 0xFFFFFFFF;
+constexpr QRgb RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, YELLOW = 0xFFFFFF00,
+               CYAN = 0xFF00FFFF, MAGENTA = 0xFFFF00FF, WHITE = 0xFFFFFFFF;
 
 // The Qt side: small icon themes and desktop entries in a home of their own.
 class QtIcons : public ::testing::Test {
@@ -157,20 +157,20 @@ class QtIcons : public ::testing::Test {
     root = new test::TempDir;
     const fs::path icons = *root / "icons";
     make_theme(icons, "oskelt-test", "",
-               {{"64x64/mimetypes", "text-plain", kRed},
-                {"64x64/places", "folder", kGreen},
-                {"64x64/apps", "oskelt-test-app", kBlue},
+               {{"64x64/mimetypes", "text-plain", RED},
+                {"64x64/places", "folder", GREEN},
+                {"64x64/apps", "oskelt-test-app", BLUE},
                 {"64x64/apps", "oskelt-clear", 0}});
     // What a desktop that names no theme falls back to: the default theme's parents, then
     // Adwaita (here a stand-in).
     fs::create_directories(icons / "default");
     test::write_text(icons / "default" / "index.theme", "[Icon Theme]\nInherits=oskelt-second, oskelt-third\n");
-    make_theme(icons, "oskelt-second", "", {{"64x64/places", "folder", kYellow}});
-    make_theme(icons, "oskelt-third", "", {{"64x64/mimetypes", "application-x-generic", kCyan}});
+    make_theme(icons, "oskelt-second", "", {{"64x64/places", "folder", YELLOW}});
+    make_theme(icons, "oskelt-third", "", {{"64x64/mimetypes", "application-x-generic", CYAN}});
     make_theme(icons, "Adwaita", "",
-               {{"64x64/mimetypes", "text-x-generic", kMagenta},
-                {"64x64/places", "folder", kWhite},
-                {"64x64/mimetypes", "application-x-generic", kWhite}});
+               {{"64x64/mimetypes", "text-x-generic", MAGENTA},
+                {"64x64/places", "folder", WHITE},
+                {"64x64/mimetypes", "application-x-generic", WHITE}});
     fs::create_directories(*root / "data" / "applications");
     auto entry = [&](const char* id, const std::string& icon) {
       test::write_text(*root / "data" / "applications" / id,
@@ -212,8 +212,8 @@ class QtIcons : public ::testing::Test {
 
 TEST_F(QtIcons, IconsOfFilesFoldersAndApplications) {
   EXPECT_EQ(first_pixels((*root / "notes.txt").string()), (std::pair{Bytes{255, 0, 0, 255}, Bytes{128, 128, 128, 128}}));
-  EXPECT_EQ(colour(root->path().string()), rgba(kGreen));
-  EXPECT_EQ(colour("shell:AppsFolder\\oskelt-icon.desktop"), rgba(kBlue));
+  EXPECT_EQ(colour(root->path().string()), rgba(GREEN));
+  EXPECT_EQ(colour("shell:AppsFolder\\oskelt-icon.desktop"), rgba(BLUE));
   EXPECT_EQ(colour((*root / "absent.txt").string()), std::nullopt);
   EXPECT_EQ(colour("shell:AppsFolder\\absent.desktop"), std::nullopt);
 }
@@ -229,8 +229,8 @@ TEST_F(QtIcons, NamesThatAreNotUtf8AreLookedUpByTheirBytes) {
   const std::string file = (*root / "caf\xE9.txt").string(), folder = (*root / "dossier\xFF").string();
   test::write_text(file, "x");
   fs::create_directories(folder);
-  EXPECT_EQ(colour(file), rgba(kRed));
-  EXPECT_EQ(colour(folder), rgba(kGreen));
+  EXPECT_EQ(colour(file), rgba(RED));
+  EXPECT_EQ(colour(folder), rgba(GREEN));
   EXPECT_TRUE(icon_data_url(&source, path_text(file)));
 }
 
@@ -240,13 +240,13 @@ TEST_F(QtIcons, ThemesFallBackInOrderThenToGenericNames) {
   const std::string txt = (*root / "notes.txt").string(), pdf = (*root / "rapport.pdf").string();
   // The folder icon of the default theme's first parent before Adwaita's; generic names when no
   // theme has the type's own icon, the default theme's parents still before Adwaita.
-  EXPECT_EQ(colour(root->path().string()), rgba(kYellow));
-  EXPECT_EQ(colour(txt), rgba(kMagenta));
-  EXPECT_EQ(colour(pdf), rgba(kCyan));
+  EXPECT_EQ(colour(root->path().string()), rgba(YELLOW));
+  EXPECT_EQ(colour(txt), rgba(MAGENTA));
+  EXPECT_EQ(colour(pdf), rgba(CYAN));
   // The theme the desktop names comes first; it restores the theme it found.
   QIcon::setThemeName("oskelt-test");
-  EXPECT_EQ(colour(txt), rgba(kRed));
-  EXPECT_EQ(colour(pdf), rgba(kCyan));
+  EXPECT_EQ(colour(txt), rgba(RED));
+  EXPECT_EQ(colour(pdf), rgba(CYAN));
   EXPECT_EQ(QIcon::themeName(), "oskelt-test");
 }
 

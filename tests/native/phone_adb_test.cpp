@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNotFound =
+constexpr const char* NOT_FOUND =
     "Téléphone introuvable : active « Débogage sans fil » sur le téléphone et vérifie qu'il est sur le même "
     "Wi-Fi que ce PC";
 
@@ -55,7 +55,7 @@ bool process_gone(pid_t pid) {
   return close != std::string::npos && stat->substr(close + 2, 1) == "Z";
 }
 
-const std::string kList = "List of devices attached\n";
+const std::string LIST = "List of devices attached\n";
 
 }  // namespace
 
@@ -143,14 +143,14 @@ TEST_F(AdbTest, TheDeviceListGivesTheWirelessPhoneAndItsAddress) {
     std::optional<std::string> address;
   };
   const Case cases[] = {
-      {"* daemon not running; starting now at tcp:5037\n* daemon started successfully\n" + kList +
+      {"* daemon not running; starting now at tcp:5037\n* daemon started successfully\n" + LIST +
            "R58M123\tdevice\n192.168.1.42:5555\tdevice\nR58M999\tdevice\n\n",
        "192.168.1.42:5555", "192.168.1.42:5555"},
-      {kList + "192.168.1.42:5555\tdevice\r\n192.168.1.43:5555\tdevice\r\n", "192.168.1.43:5555", "192.168.1.43:5555"},
-      {kList + "adb-R58M123-x._adb-tls-connect._tcp\tdevice\n", "adb-R58M123-x._adb-tls-connect._tcp", std::nullopt},
-      {kList + "192.168.1.42:5555\tunauthorized\nR58M123\tdevice\n", "R58M123", std::nullopt},
+      {LIST + "192.168.1.42:5555\tdevice\r\n192.168.1.43:5555\tdevice\r\n", "192.168.1.43:5555", "192.168.1.43:5555"},
+      {LIST + "adb-R58M123-x._adb-tls-connect._tcp\tdevice\n", "adb-R58M123-x._adb-tls-connect._tcp", std::nullopt},
+      {LIST + "192.168.1.42:5555\tunauthorized\nR58M123\tdevice\n", "R58M123", std::nullopt},
       // A line before the header is never a device.
-      {"R58M000\tdevice\n" + kList + "R58M123\tdevice\n", "R58M123", std::nullopt},
+      {"R58M000\tdevice\n" + LIST + "R58M123\tdevice\n", "R58M123", std::nullopt},
   };
   for (const auto& c : cases) {
     given(AdbScenario().answer("devices", c.list));
@@ -165,7 +165,7 @@ TEST_F(AdbTest, TheDeviceListGivesTheWirelessPhoneAndItsAddress) {
 
 TEST_F(AdbTest, AnnouncedPhonesAreConnectedInOrder) {
   given(AdbScenario()
-            .answer("devices", kList + "192.168.1.42:5555\toffline\n")
+            .answer("devices", LIST + "192.168.1.42:5555\toffline\n")
             .answer("mdns services",
                     "List of discovered mdns services\n"
                     "adb-A-1\t_adb-tls-pairing._tcp\t192.168.1.40:41000\n"
@@ -183,7 +183,7 @@ TEST_F(AdbTest, AnnouncedPhonesAreConnectedInOrder) {
 }
 
 TEST_F(AdbTest, TheSavedAddressIsTriedOncePerSearch) {
-  given(AdbScenario().answer("devices", kList).answer("connect 192.168.1.42:5555", "connected to 192.168.1.42:5555\n"));
+  given(AdbScenario().answer("devices", LIST).answer("connect 192.168.1.42:5555", "connected to 192.168.1.42:5555\n"));
   auto found = connect_phone(phone, "192.168.1.42:5555");
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(found->serial, "192.168.1.42:5555");
@@ -203,10 +203,10 @@ TEST_F(AdbTest, TheSavedAddressIsTriedOncePerSearch) {
 }
 
 TEST_F(AdbTest, NothingFoundEndsAfterAPassPastTheDeadline) {
-  given(AdbScenario().answer("devices", kList).answer("mdns services", "List of discovered mdns services\n"));
+  given(AdbScenario().answer("devices", LIST).answer("mdns services", "List of discovered mdns services\n"));
   auto missing = connect_phone(phone, "");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), kNotFound);
+  EXPECT_EQ(missing.error(), NOT_FOUND);
   // An empty saved address is never tried.
   EXPECT_EQ(calls(), (std::vector<std::string>{"start-server", "devices", "mdns services"}));
 }

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kList = "List of devices attached\n";
-const std::string kPaired = "Successfully paired to 192.168.1.42:37155 [guid=adb-R58M123-x]\n";
-const std::string kPhone = "192.168.1.42:5555";
+const std::string LIST = "List of devices attached\n";
+const std::string PAIRED = "Successfully paired to 192.168.1.42:37155 [guid=adb-R58M123-x]\n";
+const std::string PHONE = "192.168.1.42:5555";
 
 class PhoneTest : public ::testing::Test {
  protected:
@@ -49,12 +49,12 @@ class PhoneTest : public ::testing::Test {
   }
 
   // Tools already installed, with these answers.
-  void installed(const AdbScenario& adb, const char* scrcpy = test::kScrcpyEndsWell) {
+  void installed(const AdbScenario& adb, const char* scrcpy = test::SCRCPY_ENDS_WELL) {
     test::install_fake_tools(phone.tools_dir);
     adb.write(phone.tools_dir);
     test::write_text(phone.tools_dir / "scrcpy.scenario", scrcpy);
   }
-  void paired(const std::string& addr = kPhone) {
+  void paired(const std::string& addr = PHONE) {
     auto settings = core->settings.lock();
     settings->phone_paired = true;
     settings->phone_addr = addr;
@@ -127,8 +127,8 @@ TEST_F(PhoneTest, PairingChecksItsInputBeforeAnythingElse) {
 
 TEST_F(PhoneTest, PairingDownloadsTheToolsPairsAndRemembersThePhone) {
   const auto archive = test::make_archive(test::release_entries(
-      {{std::string(test::kReleaseTop) + "/adb.scenario",
-        AdbScenario().answer("pair 192.168.1.42:37155 123456", kPaired).answer("devices", kList + kPhone + "\tdevice\n").text()}}));
+      {{std::string(test::RELEASE_TOP) + "/adb.scenario",
+        AdbScenario().answer("pair 192.168.1.42:37155 123456", PAIRED).answer("devices", LIST + PHONE + "\tdevice\n").text()}}));
   server.publish(archive);
   phone.release.sha256 = sha256_hex(archive);
 
@@ -137,7 +137,7 @@ TEST_F(PhoneTest, PairingDownloadsTheToolsPairsAndRemembersThePhone) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"Recherche de scrcpy…", "Installation…", "Association…", "Connexion…"}));
   EXPECT_EQ(calls(), (std::vector<std::string>{"start-server", "pair 192.168.1.42:37155 123456", "start-server", "devices"}));
   EXPECT_EQ(in_file()["phone_paired"], true);
-  EXPECT_EQ(in_file()["phone_addr"], kPhone);
+  EXPECT_EQ(in_file()["phone_addr"], PHONE);
   EXPECT_EQ(status(), Json::parse(R"({"installed":true,"paired":true,"running":false})"));
   EXPECT_EQ(call("phone_status").text, R"({"installed":true,"paired":true,"running":false})");
 }
@@ -164,7 +164,7 @@ TEST_F(PhoneTest, PairingJudgesWhatAdbSaid) {
       settings->phone_paired = false;
       settings->phone_addr = "10.0.0.9:5555";
     }
-    installed(AdbScenario().answer("pair 192.168.1.42:37155 " + c.code, c.out, c.err).answer("devices", kList));
+    installed(AdbScenario().answer("pair 192.168.1.42:37155 " + c.code, c.out, c.err).answer("devices", LIST));
     const Answer answer = call("phone_pair", {{"addr", "192.168.1.42:37155"}, {"code", c.code}});
     if (c.expected == "Téléphone associé") {
       EXPECT_EQ(answer.text, ok_text("Téléphone associé").text);
@@ -188,14 +188,14 @@ TEST_F(PhoneTest, MirroringWithoutPairingAnswersNotPairedAtOnce) {
 }
 
 TEST_F(PhoneTest, AMirroringWindowOpensWithItsArgumentsAndStaysUntilExit) {
-  installed(AdbScenario().answer("devices", kList + "R58M123\tdevice\n" + kPhone + "\tdevice\n"), test::kScrcpyKeepsRunning);
+  installed(AdbScenario().answer("devices", LIST + "R58M123\tdevice\n" + PHONE + "\tdevice\n"), test::SCRCPY_KEEPS_RUNNING);
   paired("10.0.0.9:5555");
   EXPECT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);
   EXPECT_EQ(labels(), (std::vector<std::string>{"Recherche du téléphone sur le Wi-Fi…", "Ouverture de l'écran du téléphone…"}));
-  EXPECT_EQ(lines("scrcpy.args"), (std::vector<std::string>{"-s", kPhone, "--window-title=Téléphone", "--stay-awake",
+  EXPECT_EQ(lines("scrcpy.args"), (std::vector<std::string>{"-s", PHONE, "--window-title=Téléphone", "--stay-awake",
                                                              "--video-bit-rate=8M"}));
   EXPECT_EQ(lines("scrcpy.adb"), std::vector<std::string>{fs::absolute(adb_path(phone)).string()});
-  EXPECT_EQ(in_file()["phone_addr"], kPhone);
+  EXPECT_EQ(in_file()["phone_addr"], PHONE);
   EXPECT_TRUE(status()["running"]);
 
   // Open already: nothing more is asked of adb.
@@ -219,7 +219,7 @@ TEST_F(PhoneTest, AMirroringWindowOpensWithItsArgumentsAndStaysUntilExit) {
 }
 
 TEST_F(PhoneTest, AWindowStillWatchedAtTheEndIsToldToEndToo) {
-  installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"), test::kScrcpyKeepsRunning);
+  installed(AdbScenario().answer("devices", LIST + PHONE + "\tdevice\n"), test::SCRCPY_KEEPS_RUNNING);
   paired();
   phone.limits.watch = 1h;
   std::thread mirroring([this] { (void)mirror_phone(*core); });
@@ -235,7 +235,7 @@ TEST_F(PhoneTest, AWindowStillWatchedAtTheEndIsToldToEndToo) {
 }
 
 TEST_F(PhoneTest, TheSettingsChooseSoundAndScreen) {
-  installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"));
+  installed(AdbScenario().answer("devices", LIST + PHONE + "\tdevice\n"));
   paired();
   {
     auto settings = core->settings.lock();
@@ -250,15 +250,15 @@ TEST_F(PhoneTest, TheSettingsChooseSoundAndScreen) {
 }
 
 TEST_F(PhoneTest, AToolThatEndsDuringItsWatchIsNotKept) {
-  const std::string found = kList + "adb-R58M123-x._adb-tls-connect._tcp\tdevice\n";
+  const std::string found = LIST + "adb-R58M123-x._adb-tls-connect._tcp\tdevice\n";
   struct Case {
     const char* scrcpy;
     std::string expected;
     bool ok;
   };
   const Case cases[] = {
-      {test::kScrcpyEndsWell, "Écran du téléphone ouvert", true},
-      {test::kScrcpyFails, "La duplication n'a pas démarré : Could not find any ADB device", false},
+      {test::SCRCPY_ENDS_WELL, "Écran du téléphone ouvert", true},
+      {test::SCRCPY_FAILS, "La duplication n'a pas démarré : Could not find any ADB device", false},
       {"echo 'ERROR:   ERROR: twice  ERROR:'\nexit 2\n", "La duplication n'a pas démarré : twice", false},
       {"echo 'INFO: nothing useful'\nexit 1\n", "La duplication n'a pas démarré : erreur inconnue", false},
       {"printf 'ERROR: caf\\351\\n'\nexit 1\n", "La duplication n'a pas démarré : erreur inconnue", false},
@@ -272,12 +272,12 @@ TEST_F(PhoneTest, AToolThatEndsDuringItsWatchIsNotKept) {
     EXPECT_EQ(answer.ok ? Json::parse(answer.text).get<std::string>() : answer.text, c.expected);
     EXPECT_FALSE(status()["running"]);
     // A serial without an address leaves the remembered one as it was.
-    EXPECT_EQ(core->settings.lock()->phone_addr, kPhone);
+    EXPECT_EQ(core->settings.lock()->phone_addr, PHONE);
   }
 }
 
 TEST_F(PhoneTest, AfterTheWindowIsClosedMirroringStartsAgain) {
-  installed(AdbScenario().answer("devices", kList + kPhone + "\tdevice\n"), test::kScrcpyKeepsRunning);
+  installed(AdbScenario().answer("devices", LIST + PHONE + "\tdevice\n"), test::SCRCPY_KEEPS_RUNNING);
   paired();
   ASSERT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);
   const pid_t first = std::stoi(written("scrcpy.pid"));
@@ -292,14 +292,14 @@ TEST_F(PhoneTest, AfterTheWindowIsClosedMirroringStartsAgain) {
 
 TEST_F(PhoneTest, SearchAndStartFailuresKeepWhatWasFound) {
   // No phone: the search's own text.
-  installed(AdbScenario().answer("devices", kList));
+  installed(AdbScenario().answer("devices", LIST));
   paired();
   const Answer missing = call("phone_mirror");
   EXPECT_FALSE(missing.ok);
   EXPECT_TRUE(missing.text.starts_with("Téléphone introuvable : ")) << missing.text;
 
   // Found, but the tool cannot start: the address found stays stored.
-  installed(AdbScenario().answer("devices", kList + "192.168.1.50:5555\tdevice\n"));
+  installed(AdbScenario().answer("devices", LIST + "192.168.1.50:5555\tdevice\n"));
   fs::permissions(scrcpy_path(phone), fs::perms(0644));
   const Answer refused = call("phone_mirror");
   EXPECT_EQ(refused.text, "scrcpy ne démarre pas : Permission denied");

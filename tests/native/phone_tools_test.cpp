@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kTop = test::kReleaseTop;
+const std::string TOP = test::RELEASE_TOP;
 
 class PhoneToolsTest : public ::testing::Test {
  protected:
@@ -116,11 +116,11 @@ TEST(ToolsArchive, EntriesLoseTheirTopFolderAndNeverClimbOut) {
 
 TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
   const std::string archive = test::make_archive({
-      {kTop + "/setid", "x", Type::file, 06777},
-      {kTop + "/plain", "x", Type::file, 0644},
-      {kTop + "/locked", "x", Type::file, 0400},
-      {kTop + "/pipe", "", Type::fifo, 0777},
-      {kTop + "/null", "", Type::device, 0666},
+      {TOP + "/setid", "x", Type::file, 06777},
+      {TOP + "/plain", "x", Type::file, 0644},
+      {TOP + "/locked", "x", Type::file, 0400},
+      {TOP + "/pipe", "", Type::fifo, 0777},
+      {TOP + "/null", "", Type::device, 0666},
   });
   struct Case {
     mode_t umask;
@@ -144,23 +144,23 @@ TEST(ToolsArchive, ModesFollowTheUmaskAndOnlyFilesAndFoldersLand) {
 }
 
 TEST(ToolsArchive, TheUnpackedSizeIsCappedOverAllEntries) {
-  constexpr std::size_t kMax = 1 << 20;
+  constexpr std::size_t MAX = 1 << 20;
   struct Case {
     std::vector<std::size_t> sizes;
     bool fits;
   };
   const Case cases[] = {
-      {{kMax}, true},
-      {{kMax + 1}, false},
-      {{kMax / 2, kMax / 2, 1}, false},
-      {{16 * kMax}, false},  // a few kilobytes compressed
+      {{MAX}, true},
+      {{MAX + 1}, false},
+      {{MAX / 2, MAX / 2, 1}, false},
+      {{16 * MAX}, false},  // a few kilobytes compressed
   };
   for (const auto& c : cases) {
     std::vector<ArchiveEntry> entries;
     for (std::size_t i = 0; i < c.sizes.size(); ++i)
-      entries.push_back({kTop + "/f" + std::to_string(i), std::string(c.sizes[i], '\0')});
+      entries.push_back({TOP + "/f" + std::to_string(i), std::string(c.sizes[i], '\0')});
     test::TempDir dir;
-    auto unpacked = unpack_tools_archive(test::make_archive(entries), dir.path(), kMax);
+    auto unpacked = unpack_tools_archive(test::make_archive(entries), dir.path(), MAX);
     if (c.fits) {
       EXPECT_TRUE(unpacked) << unpacked.error();
     } else {
@@ -250,7 +250,7 @@ TEST_F(PhoneToolsTest, ListingFailuresGiveTheirTexts) {
     ServeFault fault;
     std::string expected;  // the whole text, or its beginning when it ends with ": "
   };
-  const std::string linux_name = kTop + ".tar.gz";
+  const std::string linux_name = TOP + ".tar.gz";
   const Case cases[] = {
       {"{}", ServeFault::not_found, "Impossible de joindre GitHub : "},
       {"{}", ServeFault::slow, "Impossible de joindre GitHub : "},
@@ -316,7 +316,7 @@ TEST_F(PhoneToolsTest, DownloadFailuresGiveTheirTexts) {
 TEST_F(PhoneToolsTest, ProgressFollowsTheAnnouncedSize) {
   // Enough bytes that the download comes in several pieces.
   const std::string archive =
-      test::make_archive(test::release_entries({{kTop + "/noise", noise(600u << 10)}}), ArchiveFormat::zip);
+      test::make_archive(test::release_entries({{TOP + "/noise", noise(600u << 10)}}), ArchiveFormat::zip);
   struct Case {
     nlohmann::json size;
     const char* last;
@@ -357,7 +357,7 @@ TEST_F(PhoneToolsTest, AWrongDigestTouchesNothing) {
 
 TEST_F(PhoneToolsTest, ArchivesThatCannotBeInstalledLeaveTheEarlierTools) {
   const std::string release = test::make_archive(test::release_entries());
-  const std::string big = test::make_archive(test::release_entries({{kTop + "/noise", noise(600u << 10)}}));
+  const std::string big = test::make_archive(test::release_entries({{TOP + "/noise", noise(600u << 10)}}));
   struct Case {
     std::string name;
     std::string archive;
@@ -369,9 +369,9 @@ TEST_F(PhoneToolsTest, ArchivesThatCannotBeInstalledLeaveTheEarlierTools) {
       {"no top folder", test::make_archive({{"adb", test::fake_adb_script(), Type::file, 0755},
                                             {"scrcpy", test::fake_scrcpy_script(), Type::file, 0755}}),
        "L'archive scrcpy ne contient pas adb et scrcpy"},
-      {"no scrcpy", test::make_archive({{kTop + "/adb", "x", Type::file, 0755}}),
+      {"no scrcpy", test::make_archive({{TOP + "/adb", "x", Type::file, 0755}}),
        "L'archive scrcpy ne contient pas adb et scrcpy"},
-      {"scrcpy as a link", test::make_archive({{kTop + "/adb", "x", Type::file, 0755}, {kTop + "/scrcpy", "/bin/sh", Type::symlink}}),
+      {"scrcpy as a link", test::make_archive({{TOP + "/adb", "x", Type::file, 0755}, {TOP + "/scrcpy", "/bin/sh", Type::symlink}}),
        "L'archive scrcpy ne contient pas adb et scrcpy"},
   };
   install_earlier();
@@ -395,16 +395,16 @@ TEST_F(PhoneToolsTest, AHostileArchiveWritesNothingOutsideAndCreatesNoLinks) {
   fs::create_directories(outside);
   for (auto format : {ArchiveFormat::tar_gz, ArchiveFormat::zip}) {
     std::vector<ArchiveEntry> hostile{
-        {kTop + "/../escaped.txt", "x"},
+        {TOP + "/../escaped.txt", "x"},
         {"../escaped.txt", "x"},
         {(outside / "absolute.txt").string(), "x"},
-        {kTop + "/../../outside/climbed.txt", "x"},
-        {kTop + "/link", outside.string(), Type::symlink},
-        {kTop + "/link/through.txt", "x"},
-        {kTop + "/lib/", "", Type::folder, 0755},
-        {kTop + "/lib/deep/file", "deep"},
+        {TOP + "/../../outside/climbed.txt", "x"},
+        {TOP + "/link", outside.string(), Type::symlink},
+        {TOP + "/link/through.txt", "x"},
+        {TOP + "/lib/", "", Type::folder, 0755},
+        {TOP + "/lib/deep/file", "deep"},
     };
-    if (format == ArchiveFormat::tar_gz) hostile.push_back({kTop + "/hard", "/etc/hostname", Type::hardlink});
+    if (format == ArchiveFormat::tar_gz) hostile.push_back({TOP + "/hard", "/etc/hostname", Type::hardlink});
     fs::remove_all(dir / "data");
     publish(test::make_archive(test::release_entries(hostile), format));
     auto installed = ensure();

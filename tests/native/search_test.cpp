@@ -20,15 +20,15 @@ void PrintTo(const SearchHit& h, std::ostream* os) {
 
 namespace {
 
-constexpr std::uint64_t kNow = 1'700'000'000;
-constexpr std::uint64_t kOld = kNow - 100 * 86400;
-constexpr std::uint64_t kRecent = kNow - 86400;
-const std::string kHome = "/home/ann";
+constexpr std::uint64_t NOW = 1'700'000'000;
+constexpr std::uint64_t OLD = NOW - 100 * 86400;
+constexpr std::uint64_t RECENT = NOW - 86400;
+const std::string HOME = "/home/ann";
 
 struct Entry {
   std::string folder_path;  // "" for an application
   std::string name;
-  std::uint64_t mtime = kOld;
+  std::uint64_t mtime = OLD;
   EntryKind kind = EntryKind::file;
 };
 
@@ -37,7 +37,7 @@ FileIndex make_index(const std::vector<Entry>& entries) {
   std::map<std::string, FileIndex::DirId> dirs;
   for (const auto& e : entries) {
     if (e.folder_path.empty()) {
-      index.add(FileIndex::kNoDir, e.name, "shell:AppsFolder\\" + e.name + ".desktop", 0, EntryKind::app);
+      index.add(FileIndex::NO_DIR, e.name, "shell:AppsFolder\\" + e.name + ".desktop", 0, EntryKind::app);
       continue;
     }
     auto [it, fresh] = dirs.try_emplace(e.folder_path);
@@ -65,16 +65,16 @@ std::vector<Brief> brief(const std::vector<SearchHit>& hits) {
 }
 
 std::vector<Brief> search(const std::vector<Entry>& entries, const std::string& query) {
-  return brief(search_index(make_index(entries), query, kNow, kHome));
+  return brief(search_index(make_index(entries), query, NOW, HOME));
 }
 
-const std::string docs = kHome + "/Documents";
+const std::string docs = HOME + "/Documents";
 
 }  // namespace
 
 TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
   const std::vector<Entry> cv = {{docs, "Curriculum.docx"}, {docs, "Curriculum vitae.docx"},
-                                 {docs, "CV 2024.pdf", kRecent}, {docs, "Lettre.odt"}};
+                                 {docs, "CV 2024.pdf", RECENT}, {docs, "Lettre.odt"}};
   EXPECT_EQ(search(cv, "cv"), (std::vector<Brief>{{"CV 2024.pdf", 113, std::nullopt},
                                                   {"Curriculum vitae.docx", 60, std::nullopt},
                                                   {"Curriculum.docx", 35, "lié à « cv »"}}));
@@ -82,7 +82,7 @@ TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
   EXPECT_EQ(search({{docs, "IMG_0042.jpg"}}, "  Photos "),
             (std::vector<Brief>{{"IMG_0042.jpg", 35, "lié à « Photos »"}}));
 
-  const std::vector<Entry> taxes = {{docs, "Impôts 2023", kOld, EntryKind::folder},
+  const std::vector<Entry> taxes = {{docs, "Impôts 2023", OLD, EntryKind::folder},
                                     {docs + "/Impôts 2023", "scan001.pdf"},
                                     {docs + "/ixmxpxoxtxs", "scan002.pdf"}};
   EXPECT_EQ(search(taxes, "impots"), (std::vector<Brief>{{"Impôts 2023", 110, std::nullopt},
@@ -95,21 +95,21 @@ TEST(Search, DirectRelatedAndFolderHitsWithTheirBadges) {
 }
 
 TEST(Search, ApplicationsAndRecencyBonuses) {
-  EXPECT_EQ(search({{"", "Microsoft Word"}, {"", "Word"}, {docs, "word.txt", kRecent}}, "word"),
+  EXPECT_EQ(search({{"", "Microsoft Word"}, {"", "Word"}, {docs, "word.txt", RECENT}}, "word"),
             (std::vector<Brief>{{"Word", 145, std::nullopt},
                                 {"Microsoft Word", 115, std::nullopt},
                                 {"word.txt", 113, std::nullopt}}));
   // A file dated in the future counts as new; one exactly 30 days old does not.
-  EXPECT_EQ(search({{docs, "a1", kNow + 500}, {docs, "a2", kNow - SEARCH_RECENT_SECS},
-                    {docs, "a3", kNow - SEARCH_RECENT_SECS + 1}},
+  EXPECT_EQ(search({{docs, "a1", NOW + 500}, {docs, "a2", NOW - SEARCH_RECENT_SECS},
+                    {docs, "a3", NOW - SEARCH_RECENT_SECS + 1}},
                    "a"),
             (std::vector<Brief>{{"a1", 113, std::nullopt}, {"a3", 113, std::nullopt}, {"a2", 110, std::nullopt}}));
 }
 
 TEST(Search, OrderAndTheEightBest) {
   std::vector<Entry> entries;
-  for (int i = 0; i < 12; ++i) entries.push_back({docs, "note " + std::to_string(i), kOld + (i % 3) * 10});
-  entries.push_back({docs, "xnote", kOld});
+  for (int i = 0; i < 12; ++i) entries.push_back({docs, "note " + std::to_string(i), OLD + (i % 3) * 10});
+  entries.push_back({docs, "xnote", OLD});
   const auto hits = search(entries, "note");
   ASSERT_EQ(hits.size(), SEARCH_MAX_HITS);
   // Equal scores: newest first, then index order.
@@ -119,7 +119,7 @@ TEST(Search, OrderAndTheEightBest) {
 }
 
 TEST(Search, DocumentsQueryFindsWhatLiesInTheDocumentsRoot) {
-  const auto hits = search({{kHome, "Documents", kOld, EntryKind::folder}, {docs, "scan.pdf"}, {docs, "x.txt"}},
+  const auto hits = search({{HOME, "Documents", OLD, EntryKind::folder}, {docs, "scan.pdf"}, {docs, "x.txt"}},
                            "documents");
   EXPECT_EQ(hits, (std::vector<Brief>{{"Documents", 110, std::nullopt},
                                       {"scan.pdf", 25, "dans « Documents »"},
@@ -127,13 +127,13 @@ TEST(Search, DocumentsQueryFindsWhatLiesInTheDocumentsRoot) {
 }
 
 TEST(Search, LocationUnderAndOutsideTheHome) {
-  const FileIndex index = make_index({{kHome, "direct.txt"},
+  const FileIndex index = make_index({{HOME, "direct.txt"},
                                       {docs + "/Factures", "facture.pdf"},
                                       {"/mnt/Projets", "projet.txt"},
                                       {"/home/ann2/x", "voisin.txt"},
                                       {docs + "/back\\slash", "oblique.txt"},
                                       {"", "Appli"}});
-  auto location = [&](const char* query) { return search_index(index, query, kNow, kHome).at(0).location; };
+  auto location = [&](const char* query) { return search_index(index, query, NOW, HOME).at(0).location; };
   EXPECT_EQ(location("direct"), "");
   EXPECT_EQ(location("facture"), "Documents › Factures");
   EXPECT_EQ(location("projet"), "mnt › Projets");
@@ -142,7 +142,7 @@ TEST(Search, LocationUnderAndOutsideTheHome) {
   // Only "/" separates components; a backslash is a character of the name.
   EXPECT_EQ(location("oblique"), "Documents › back\\slash");
   EXPECT_EQ(location("appli"), "Application");
-  EXPECT_EQ(search_index(index, "direct", kNow, "").at(0).location, "home › ann");
+  EXPECT_EQ(search_index(index, "direct", NOW, "").at(0).location, "home › ann");
 }
 
 TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
@@ -150,24 +150,24 @@ TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
   std::mt19937 random(11);
   for (int q = 0; q < 400; ++q) {
     const std::string query = test::synthetic_query(index, random);
-    ASSERT_EQ(search_index(index, query, test::kSyntheticNow, test::kSyntheticHome),
-              test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome))
+    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
+              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
         << query;
   }
   // Odd input: long, NUL, lone bytes, only separators.
   for (const std::string& query : {std::string(5000, 'a'), std::string("a\0b", 3), std::string("\xFF\xFE"),
                                   std::string("- _ . ( )"), std::string("é") + std::string(300, 'e')})
-    EXPECT_EQ(search_index(index, query, test::kSyntheticNow, test::kSyntheticHome),
-              test::plain_search(index, query, test::kSyntheticNow, test::kSyntheticHome));
+    EXPECT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
+              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
 }
 
 TEST(Search, CommandAnswersTheHitRecordsInOrder) {
   auto core = std::make_shared<Core>();
-  test::FakeClock clock(static_cast<std::int64_t>(kNow) * 1000);
+  test::FakeClock clock(static_cast<std::int64_t>(NOW) * 1000);
   core->fx.clock = &clock;
-  setenv("HOME", kHome.c_str(), 1);
+  setenv("HOME", HOME.c_str(), 1);
   unsetenv("USERPROFILE");
-  *core->index.write() = make_index({{docs, "Rapport 2024.pdf", kRecent}, {docs + "/Impôts", "scan.pdf"}});
+  *core->index.write() = make_index({{docs, "Rapport 2024.pdf", RECENT}, {docs + "/Impôts", "scan.pdf"}});
   test::ThreadPool pool;
   Dispatcher dispatcher(pool);
   add_core_commands(dispatcher, core);

@@ -86,7 +86,7 @@ TEST_F(SettingsCommandsTest, GetSettingsShowsAutostartHotkeyErrorAndIndex) {
   *core->hotkey_error.lock() = "Raccourci « Alt+Space » indisponible : pris";
   {
     auto index = core->index.write();
-    for (const char* name : {"a", "b", "c"}) index->add(FileIndex::kNoDir, name, name, 0, EntryKind::app);
+    for (const char* name : {"a", "b", "c"}) index->add(FileIndex::NO_DIR, name, name, 0, EntryKind::app);
   }
   core->indexing = true;
   Json view = Json::parse(call("get_settings").text);
@@ -276,7 +276,7 @@ TEST_F(SettingsCommandsTest, UnreadableArgumentsChangeNothing) {
 }
 
 TEST_F(SettingsCommandsTest, ATokenTheCredentialStoreRefusesIsKeptForTheSessionAndSaid) {
-  const std::string notice = std::string(kTokenKeptInMemory) + " (store away)";
+  const std::string notice = std::string(TOKEN_KEPT_IN_MEMORY) + " (store away)";
   d.credentials.available = false;
   Json s = stored();
   s["token"] = "jeton-tapé";

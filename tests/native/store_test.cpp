@@ -217,12 +217,12 @@ namespace {
 // Overwrites pages in the middle of a closed database file with a pattern no page has, as a
 // failing disk or a stray write would.
 void damage_middle_pages(const std::filesystem::path& file) {
-  constexpr std::size_t kPage = 4096;
-  const auto pages = std::filesystem::file_size(file) / kPage;
+  constexpr std::size_t PAGE = 4096;
+  const auto pages = std::filesystem::file_size(file) / PAGE;
   ASSERT_GT(pages, 8u);
   std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(static_cast<std::streamoff>(pages / 2 * kPage));
-  const std::string garbage(3 * kPage, '\x5a');
+  out.seekp(static_cast<std::streamoff>(pages / 2 * PAGE));
+  const std::string garbage(3 * PAGE, '\x5a');
   out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   ASSERT_TRUE(out.good());
 }
@@ -236,7 +236,7 @@ TEST(DamagedStore, ReadersFailWithTheCauseInsteadOfAnsweringAShortList) {
     d.put("reminder", "r" + std::to_string(i), {{"text", std::string(200, 'x')}, {"due_at", later}, {"done", false}});
   // Closed, so that everything is in the main file, damaged, and opened again.
   *d.core().db.lock() = Store();
-  damage_middle_pages(d.dir / "data" / kDatabaseName);
+  damage_middle_pages(d.dir / "data" / DATABASE_NAME);
   auto reopened = open_store(d.dir / "data");
   ASSERT_TRUE(reopened) << reopened.error();
   *d.core().db.lock() = std::move(*reopened);

@@ -28,7 +28,7 @@ using test::TestCore;
 
 namespace {
 
-constexpr const char* kToken = "jeton-test";
+constexpr const char* TOKEN = "jeton-test";
 // The program's own time limit: a loaded machine must not turn a round into a failure.
 void round(TestCore& device) { run_sync_round(device.core()); }
 
@@ -158,10 +158,10 @@ TEST(SyncWire, CursorTextParsesSignedDecimalOnly) {
 }
 
 TEST(HttpClient, AnExceptionFromTheBodyReaderComesOutOfTheExchange) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   HttpRequest request;
   request.url = server.url() + "/api/ping";
-  request.headers = {std::string("Authorization: Bearer ") + kToken};
+  request.headers = {std::string("Authorization: Bearer ") + TOKEN};
   request.on_body = [](std::string_view, const HttpResponse&) -> bool { throw std::length_error("trop long"); };
   EXPECT_THROW(http_exchange(request), std::length_error);
   request.on_body = nullptr;
@@ -169,10 +169,10 @@ TEST(HttpClient, AnExceptionFromTheBodyReaderComesOutOfTheExchange) {
 }
 
 TEST(SyncRound, TwoDevicesConvergeThroughTheServer) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore a, b;
-  a.use_server(server.url(), kToken, "PC-A");
-  b.use_server(server.url(), kToken, "PC-B");
+  a.use_server(server.url(), TOKEN, "PC-A");
+  b.use_server(server.url(), TOKEN, "PC-B");
 
   a.put("note", "n1", {{"text", "bonjour"}});
   a.put("note", "n2", {{"text", "à effacer"}});
@@ -204,9 +204,9 @@ TEST(SyncRound, TwoDevicesConvergeThroughTheServer) {
 }
 
 TEST(SyncRound, ReceivedItemWinsOnlyWhenStrictlyNewer) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   const Item local = d.put("note", "same", {{"v", "local"}});
   d.put("note", "older", {{"v", "local"}});
   server.put({{"kind", "note"}, {"id", "same"}, {"data", {{"v", "remote"}}}, {"updated_at", local.updated_at}});
@@ -222,9 +222,9 @@ TEST(SyncRound, ReceivedItemWinsOnlyWhenStrictlyNewer) {
 }
 
 TEST(SyncRound, ALocalRowThatCannotBeReadCountsAsNone) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   // Rows another program wrote, all stamped later than what comes back.
   ASSERT_TRUE(exec_sql(*d.core().db.lock(),
                        "INSERT INTO items VALUES('note','blob-data',X'00',90,0,NULL,0);"
@@ -248,9 +248,9 @@ TEST(SyncRound, ALocalRowThatCannotBeReadCountsAsNone) {
 }
 
 TEST(SyncRound, ChangeMadeDuringTheExchangeStaysDirtyForTheNextRound) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   d.put("note", "n", {{"v", 1}});
   server.on_sync([&] {
     server.on_sync(nullptr);
@@ -266,9 +266,9 @@ TEST(SyncRound, ChangeMadeDuringTheExchangeStaysDirtyForTheNextRound) {
 }
 
 TEST(SyncRound, MoreThanABatchTakesTwoRounds) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   for (int i = 0; i < 2001; ++i) d.put("entry", "e" + std::to_string(i), {{"i", i}});
   round(d);
   EXPECT_EQ(Json::parse(server.bodies().at(0))["items"].size(), SYNC_BATCH_MAX);
@@ -279,9 +279,9 @@ TEST(SyncRound, MoreThanABatchTakesTwoRounds) {
 }
 
 TEST(SyncRound, AReplyFromTheServerSwitchedAwayDuringTheRoundIsDropped) {
-  SyncServer old_server(kToken), new_server(kToken);
+  SyncServer old_server(TOKEN), new_server(TOKEN);
   TestCore d;
-  d.use_server(old_server.url(), kToken);
+  d.use_server(old_server.url(), TOKEN);
   for (int i = 0; i < 50; ++i) old_server.put({{"kind", "note"}, {"id", "old" + std::to_string(i)}, {"updated_at", 5}});
   new_server.put({{"kind", "note"}, {"id", "from-new"}, {"data", "là-bas"}, {"updated_at", 7}});
   d.put("note", "mine", {{"v", 1}});
@@ -308,9 +308,9 @@ TEST(SyncRound, AReplyFromTheServerSwitchedAwayDuringTheRoundIsDropped) {
 
 TEST(SyncRound, AReplyTheStoreCannotWriteKeepsEverythingForTheNextRound) {
   test::FailingDisk disk;  // before the device, whose store then writes through it
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   server.put({{"kind", "note"}, {"id", "remote"}, {"data", "d'ailleurs"}, {"updated_at", 3}});
   d.put("note", "mine", {{"v", 1}});
   server.on_sync([&] { disk.set_full(true); });
@@ -332,14 +332,14 @@ TEST(SyncRound, AReplyTheStoreCannotWriteKeepsEverythingForTheNextRound) {
 }
 
 TEST(SyncRound, AnEditOfAnItemStampedAtTheTopOfTheRangeStaysTheNewest) {
-  constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
-  SyncServer server(kToken);
+  constexpr std::int64_t TOP = std::numeric_limits<std::int64_t>::max();
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
-  server.put({{"kind", "note"}, {"id", "n"}, {"data", {{"v", "distant"}}}, {"updated_at", kTop}});
+  d.use_server(server.url(), TOKEN);
+  server.put({{"kind", "note"}, {"id", "n"}, {"data", {{"v", "distant"}}}, {"updated_at", TOP}});
   round(d);
-  ASSERT_EQ(d.get("note", "n")->updated_at, kTop);
-  EXPECT_EQ(d.put("note", "n", {{"v", "modifié ici"}}).updated_at, kTop);
+  ASSERT_EQ(d.get("note", "n")->updated_at, TOP);
+  EXPECT_EQ(d.put("note", "n", {{"v", "modifié ici"}}).updated_at, TOP);
   // The next reply carries the remote copy again; it is not newer than the edit.
   ASSERT_TRUE(reset_cursor(*d.core().db.lock()).ok());
   round(d);
@@ -348,16 +348,16 @@ TEST(SyncRound, AnEditOfAnItemStampedAtTheTopOfTheRangeStaysTheNewest) {
 }
 
 TEST(SyncRound, SendsTheTrimmedTokenToTheTrimmedAddressAndKeepsTheCursorText) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server("  " + server.url() + "/base//  ", std::string("  ") + kToken + "\t");
+  d.use_server("  " + server.url() + "/base//  ", std::string("  ") + TOKEN + "\t");
   {
     auto db = d.core().db.lock();
     ASSERT_TRUE(set_meta(*db, "cursor", "-17").ok());
   }
   round(d);
   EXPECT_EQ(server.paths().at(0), "/base/api/sync");
-  EXPECT_EQ(server.authorizations().at(0), std::string("Bearer ") + kToken);
+  EXPECT_EQ(server.authorizations().at(0), std::string("Bearer ") + TOKEN);
   EXPECT_EQ(Json::parse(server.bodies().at(0))["cursor"], -17);
   for (const char* stored : {"12a", "5 "}) {
     ASSERT_TRUE(set_meta(*d.core().db.lock(), "cursor", stored).ok());
@@ -384,10 +384,10 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
       {SyncFault::redirect, "Réponse illisible du serveur : "},  // not followed: the token stays with this server
       {SyncFault::deep_nesting, "Réponse illisible du serveur : nesting deeper than 512 levels"},
   };
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   server.set_slow_ms(1500);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   server.put({{"kind", "note"}, {"id", "remote"}, {"data", 1}, {"updated_at", 3}});
   ASSERT_TRUE(set_meta(*d.core().db.lock(), "cursor", "0").ok());
   d.put("note", "mine", {{"v", 1}});
@@ -413,9 +413,9 @@ TEST(SyncRound, EveryFaultGivesItsStatusAndLosesNothing) {
 }
 
 TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   d.put("note", "mine", 1);
   for (SyncFault fault : {SyncFault::endless_body, SyncFault::gzip_bomb}) {
     server.set_fault(fault);
@@ -433,7 +433,7 @@ TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
 }
 
 TEST(SyncRound, ALongAddressIsCutBeforeTheReason) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   server.set_fault(SyncFault::server_error);
   TestCore d;
   d.put("note", "n", 1);
@@ -447,17 +447,17 @@ TEST(SyncRound, ALongAddressIsCutBeforeTheReason) {
       {deep, "Serveur injoignable (" + (server.url() + deep).substr(0, 80 - reason.size() - 1) + "…" + reason + ")"},
   };
   for (const auto& c : cases) {
-    d.use_server(server.url() + c.path, kToken);
+    d.use_server(server.url() + c.path, TOKEN);
     round(d);
     EXPECT_EQ(status_of(d).message, c.expected);
   }
 }
 
 TEST(SyncRound, TheBuiltInAddressNeverShowsInAMessage) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   DefaultServerOverride use(server.url());
   TestCore d;
-  d.use_server("ignored", kToken);
+  d.use_server("ignored", TOKEN);
   d.core().settings.lock()->server_mode = "default";
   d.put("note", "n", 1);
   const std::string bare = server.url().substr(7);  // without "http://"
@@ -478,10 +478,10 @@ TEST(SyncRound, TheBuiltInAddressNeverShowsInAMessage) {
 }
 
 TEST(SyncRound, NoTokenOrNoAddressStaysLocal) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
   d.put("note", "n", 1);
-  for (auto [url, token] : {std::pair{server.url(), std::string("   ")}, std::pair{std::string(" // "), std::string(kToken)}}) {
+  for (auto [url, token] : {std::pair{server.url(), std::string("   ")}, std::pair{std::string(" // "), std::string(TOKEN)}}) {
     d.use_server(url, token);
     round(d);
     EXPECT_EQ(status_of(d), (SyncStatus{"local", "Pas de jeton d'accès : tout reste sur ce PC", 0, 1}));
@@ -490,13 +490,13 @@ TEST(SyncRound, NoTokenOrNoAddressStaysLocal) {
 }
 
 TEST(SyncStatusRules, LastOkMovesOnlyOnSuccessAndEventsComeInOrder) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
   EXPECT_EQ(current_sync_status(d.core()), (SyncStatus{"", "", 0, 0}));
   d.put("note", "n", 1);
   EXPECT_EQ(current_sync_status(d.core()).pending, 1);
 
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   for (int i = 0; i < 3; ++i)
     server.put({{"kind", "entry"}, {"id", std::to_string(i)}, {"data", i}, {"updated_at", 1}});
   d.clock.set(1'000);
@@ -516,16 +516,16 @@ TEST(SyncStatusRules, LastOkMovesOnlyOnSuccessAndEventsComeInOrder) {
   round(d);
   EXPECT_EQ(status_of(d).last_ok, 1'000);
   server.set_fault(SyncFault::none);
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   round(d);
   EXPECT_EQ(status_of(d).last_ok, 2'000);
   EXPECT_EQ(d.events.named("items-changed").size(), 1u);  // nothing new applied since
 }
 
 TEST(SyncLoop, WakeUpsCloseTogetherGiveOneRound) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   WorkerTimings timings;
   timings.sync.idle_wait = 60s;
   // A settle window far longer than the three saves take, however loaded the machine.
@@ -544,9 +544,9 @@ TEST(SyncLoop, WakeUpsCloseTogetherGiveOneRound) {
 }
 
 TEST(SyncLoop, IdleRoundsFollowTheWaitAndAStopEndsTheLoop) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), kToken);
+  d.use_server(server.url(), TOKEN);
   WorkerTimings timings;
   timings.sync.idle_wait = 100ms;
   {
@@ -578,7 +578,7 @@ TEST(SyncCommands, SyncStatusCountsAfreshAndSyncNowWakes) {
 }
 
 TEST(SyncCommands, TestServerAnswersInTheUsersWords) {
-  SyncServer server(kToken);
+  SyncServer server(TOKEN);
   DefaultServerOverride use(server.url());
   struct Case {
     SyncFault fault;
@@ -589,14 +589,14 @@ TEST(SyncCommands, TestServerAnswersInTheUsersWords) {
     std::string error;
   };
   const Case cases[] = {
-      {SyncFault::none, "default", "", std::string(" ") + kToken + " ", "Connexion réussie", ""},
-      {SyncFault::none, "custom", " " + server.url() + "// ", kToken, "Connexion réussie", ""},
-      {SyncFault::none, "custom", " // ", kToken, std::nullopt, "Indique l'adresse de ton serveur"},
+      {SyncFault::none, "default", "", std::string(" ") + TOKEN + " ", "Connexion réussie", ""},
+      {SyncFault::none, "custom", " " + server.url() + "// ", TOKEN, "Connexion réussie", ""},
+      {SyncFault::none, "custom", " // ", TOKEN, std::nullopt, "Indique l'adresse de ton serveur"},
       {SyncFault::none, "custom", server.url(), "", std::nullopt, "Le serveur répond, mais le jeton est incorrect"},
-      {SyncFault::not_found, "custom", server.url(), kToken, std::nullopt, "Le serveur a répondu avec l'erreur 404"},
-      {SyncFault::server_error, "default", "x", kToken, std::nullopt, "Le serveur a répondu avec l'erreur 500"},
+      {SyncFault::not_found, "custom", server.url(), TOKEN, std::nullopt, "Le serveur a répondu avec l'erreur 404"},
+      {SyncFault::server_error, "default", "x", TOKEN, std::nullopt, "Le serveur a répondu avec l'erreur 500"},
       // The round does not follow it either: the test must not answer success.
-      {SyncFault::redirect, "default", "", kToken, std::nullopt, "Le serveur redirige vers serveur par défaut/moved/api/ping"},
+      {SyncFault::redirect, "default", "", TOKEN, std::nullopt, "Le serveur redirige vers serveur par défaut/moved/api/ping"},
   };
   for (const auto& c : cases) {
     server.set_fault(c.fault);
@@ -618,14 +618,14 @@ TEST(SyncCommands, TestServerAnswersInTheUsersWords) {
 TEST(SyncCommands, TestServerWhereNothingListens) {
   std::string closed_url;
   {
-    SyncServer gone(kToken);
+    SyncServer gone(TOKEN);
     closed_url = gone.url();
   }
-  auto answer = test_server_connection("custom", closed_url, kToken);
+  auto answer = test_server_connection("custom", closed_url, TOKEN);
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("Serveur injoignable : ")) << answer.error();
   DefaultServerOverride use(closed_url);
-  auto masked = test_server_connection("default", "", kToken);
+  auto masked = test_server_connection("default", "", TOKEN);
   ASSERT_FALSE(masked);
   EXPECT_EQ(masked.error().find(closed_url.substr(7)), std::string::npos) << masked.error();
 }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       std::cerr << "oskelt-release-server: cannot use " << flag << " " << argv[i + 1] << "\n";
       return 2;
     }
-    extra.push_back({std::string(test::kReleaseTop) + "/" + name, *text});
+    extra.push_back({std::string(test::RELEASE_TOP) + "/" + name, *text});
   }
   const std::string archive = test::make_archive(test::release_entries(extra));
   test::ReleaseServer server;

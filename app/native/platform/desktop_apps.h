@@ -3,12 +3,16 @@
 // Callable from any thread; both calls may block briefly (reading entries, spawning).
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "util/result.h"
 
 namespace oskelt {
+
+// An application's path in the index and the icon source: this prefix, then its id.
+inline constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
 
 class DesktopApps {
  public:

@@ -29,16 +29,16 @@ namespace oskelt {
 
 namespace {
 
-constexpr int kExitStartFailure = 101;
-constexpr int kExitSetupFailure = 1;
-constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+constexpr int EXIT_START_FAILURE = 101;
+constexpr int EXIT_SETUP_FAILURE = 1;
+constexpr std::size_t CONFIG_STACK_BYTES = 8 * 1024 * 1024;
 // How long the children still running at the end (a mirroring window being watched, a hung
 // adb) get to end on their own before they are killed.
-constexpr std::chrono::milliseconds kChildrenGrace{1000};
+constexpr std::chrono::milliseconds CHILDREN_GRACE{1000};
 
 [[noreturn]] void fail_start(const std::string& why) {
   std::cerr << "erreur au lancement de Oskelt : " << why << std::endl;
-  std::_Exit(kExitStartFailure);
+  std::_Exit(EXIT_START_FAILURE);
 }
 
 // While the application is being built, a fatal Qt message (no display, for one) is a failure
@@ -55,7 +55,7 @@ Result<AppConfig> build_config_on_big_stack() {
   } job;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kConfigStackBytes);
+  pthread_attr_setstacksize(&attr, CONFIG_STACK_BYTES);
   pthread_t thread;
   const int created = pthread_create(
       &thread, &attr,
@@ -106,7 +106,7 @@ std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
 // destructors that detached worker threads might still need.
 [[noreturn]] void end_process(Shell& shell, int code) {
   for (auto& hook : shell.exit_hooks) hook();
-  shell.processes.end_all(kChildrenGrace);
+  shell.processes.end_all(CHILDREN_GRACE);
   if (shell.shortcuts) shell.shortcuts->unregister_all();
   shell.tray.reset();
   shell.window.reset();
@@ -180,7 +180,7 @@ int app_main(int argc, char** argv) {
   auto config = build_config_on_big_stack();
   if (!config) {
     std::cerr << config.error() << std::endl;
-    std::_Exit(kExitStartFailure);
+    std::_Exit(EXIT_START_FAILURE);
   }
   shell.config = std::move(*config);
 
@@ -199,7 +199,7 @@ int app_main(int argc, char** argv) {
 
   if (auto setup = setup_app(shell); !setup) {
     std::cerr << setup.error() << std::endl;
-    end_process(shell, kExitSetupFailure);
+    end_process(shell, EXIT_SETUP_FAILURE);
   }
   shell.bridge->open_commands();
   end_process(shell, shell.app->exec());

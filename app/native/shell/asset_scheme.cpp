@@ -8,13 +8,13 @@
 namespace oskelt {
 
 void register_asset_scheme() {
-  QWebEngineUrlScheme scheme(kAssetScheme);
+  QWebEngineUrlScheme scheme(ASSET_SCHEME);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-bool is_bar_url(const QUrl& url) { return url.scheme() == kAssetScheme && url.host() == kAssetHost; }
+bool is_bar_url(const QUrl& url) { return url.scheme() == ASSET_SCHEME && url.host() == ASSET_HOST; }
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();

@@ -9,8 +9,8 @@
 
 namespace oskelt {
 
-inline constexpr const char* kAssetScheme = "oskelt";
-inline constexpr const char* kAssetHost = "bar";
+inline constexpr const char* ASSET_SCHEME = "oskelt";
+inline constexpr const char* ASSET_HOST = "bar";
 
 void register_asset_scheme();
 

@@ -80,7 +80,7 @@ BarWindow::BarWindow(const AppConfig& config, Bridge& bridge) : bridge_(bridge) 
   set_logical_size(w.width, w.height);
 
   auto* profile = page()->profile();
-  profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(config, this));
+  profile->installUrlSchemeHandler(ASSET_SCHEME, new AssetSchemeHandler(config, this));
   QWebEngineScript script;
   script.setName("oskelt-bridge");
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);

@@ -10,8 +10,8 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kRefused = "invalid invoke key";
-constexpr std::size_t kHeldMax = 256;  // a page that never loads must not grow the queue forever
+constexpr const char* REFUSED = "invalid invoke key";
+constexpr std::size_t HELD_MAX = 256;  // a page that never loads must not grow the queue forever
 
 QString read_resource(const QString& path) {
   QFile file(path);
@@ -21,7 +21,7 @@ QString read_resource(const QString& path) {
 }  // namespace
 
 void Bridge::invoke(const QString& key, int id, const QString& cmd, const QString& args_json, bool bytes) {
-  if (!key_matches(key)) return emit answered(id, false, kRefused);
+  if (!key_matches(key)) return emit answered(id, false, REFUSED);
   InvokeMessage message;
   message.cmd = cmd.toStdString();
   message.bytes_payload = bytes;
@@ -52,7 +52,7 @@ void Bridge::open_commands() {
 }
 
 void Bridge::set_size(const QString& key, int id, double width, double height) {
-  if (!key_matches(key)) return emit answered(id, false, kRefused);
+  if (!key_matches(key)) return emit answered(id, false, REFUSED);
   if (width >= 1 && height >= 1 && width < 100000 && height < 100000)
     resize_(static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
   emit answered(id, true, "null");
@@ -66,7 +66,7 @@ void Bridge::page_ready(const QString& key) {
 
 void Bridge::deliver_event(const QString& event, const QString& payload_json) {
   if (page_ready_) emit event_emitted(event, payload_json);
-  else if (held_.size() < kHeldMax) held_.emplace_back(event, payload_json);
+  else if (held_.size() < HELD_MAX) held_.emplace_back(event, payload_json);
 }
 
 void PageEvents::attach(Bridge* bridge) {
@@ -91,7 +91,7 @@ QString bridge_script(const std::string& invoke_key) {
   script.replace("__OSKELT_INVOKE_KEY__", QString::fromStdString(invoke_key));
   // The engine injects the script only into documents whose address matches the header: the
   // bar's own page, never a document of another origin.
-  const QString header = QString("// ==UserScript==\n// @include %1://%2/*\n// ==/UserScript==\n").arg(kAssetScheme, kAssetHost);
+  const QString header = QString("// ==UserScript==\n// @include %1://%2/*\n// ==/UserScript==\n").arg(ASSET_SCHEME, ASSET_HOST);
   return header + read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + script;
 }
 

@@ -18,8 +18,8 @@ namespace oskelt {
 
 namespace {
 
-constexpr int kHandOverTries = 50;  // 100 ms apart: a first start still setting up
-constexpr qint64 kMessageMax = 64 * 1024;
+constexpr int HAND_OVER_TRIES = 50;  // 100 ms apart: a first start still setting up
+constexpr qint64 MESSAGE_MAX = 64 * 1024;
 
 // The user's own runtime folder: $XDG_RUNTIME_DIR, else /tmp/oskelt-<uid>, which must be a
 // folder of this user that nobody else can enter. A symbolic link is judged by the folder it
@@ -49,12 +49,12 @@ bool same_user(const QLocalSocket& socket) {
 // are left out, since a second start shows the bar whatever its command line.
 std::string hand_over_line(const std::vector<std::string>& args, std::string cwd) {
   const auto size_of = [](const Json& value) { return static_cast<qint64>(to_compact(value).size()); };
-  if (size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1 > kMessageMax) cwd.clear();
+  if (size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1 > MESSAGE_MAX) cwd.clear();
   qint64 size = size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1;
   Json kept = Json::array();
   for (const std::string& arg : args) {
     size += size_of(Json(arg)) + (kept.empty() ? 0 : 1);
-    if (size > kMessageMax) break;
+    if (size > MESSAGE_MAX) break;
     kept.push_back(arg);
   }
   return to_compact(Json{{"args", std::move(kept)}, {"cwd", std::move(cwd)}}) + "\n";
@@ -83,7 +83,7 @@ Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string
   const QString base = QString::fromStdString(*dir) + "/" + QLatin1String(APP_ID);
   auto lock = std::make_unique<QLockFile>(base + ".lock");
   lock->setStaleLockTime(0);  // stale only when its process is gone
-  for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
+  for (int attempt = 0; attempt < HAND_OVER_TRIES; ++attempt) {
     if (lock->tryLock(0)) {
       std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(lock), std::move(on_second_start)));
       if (!instance->listen(base + ".sock")) return Error{"écoute locale impossible : " + instance->server_.errorString().toStdString()};
@@ -117,7 +117,7 @@ void SingleInstance::accept_one() {
     return;
   }
   connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-    if (socket->bytesAvailable() > kMessageMax) return socket->abort();
+    if (socket->bytesAvailable() > MESSAGE_MAX) return socket->abort();
     if (!socket->canReadLine()) return;
     const Json message = Json::parse(socket->readLine().toStdString(), nullptr, false);
     socket->disconnectFromServer();

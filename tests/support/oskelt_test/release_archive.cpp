@@ -95,7 +95,7 @@ std::string fake_scrcpy_script() {
 }
 
 std::vector<ArchiveEntry> release_entries(const std::vector<ArchiveEntry>& extra) {
-  const std::string top = kReleaseTop;
+  const std::string top = RELEASE_TOP;
   std::vector<ArchiveEntry> entries{
       {top + "/", "", ArchiveEntry::Type::folder, 0755},
       {top + "/adb", fake_adb_script(), ArchiveEntry::Type::file, 0755},

@@ -25,7 +25,7 @@ enum class ArchiveFormat { tar_gz, zip };
 
 std::string make_archive(const std::vector<ArchiveEntry>& entries, ArchiveFormat format = ArchiveFormat::tar_gz);
 
-inline constexpr const char* kReleaseTop = "scrcpy-linux-x86_64-v4.1";
+inline constexpr const char* RELEASE_TOP = "scrcpy-linux-x86_64-v4.1";
 
 std::string fake_adb_script();
 std::string fake_scrcpy_script();
@@ -56,12 +56,12 @@ class AdbScenario {
 };
 
 // scrcpy.scenario texts.
-inline constexpr const char* kScrcpyEndsWell = "exit 0\n";
-inline constexpr const char* kScrcpyFails =
+inline constexpr const char* SCRCPY_ENDS_WELL = "exit 0\n";
+inline constexpr const char* SCRCPY_FAILS =
     "echo 'INFO: scrcpy 4.1'\necho 'ERROR: Could not find any ADB device' >&2\nexit 1\n";
 // Runs until terminated (at most two minutes, should a test forget it); its pid is written once
 // it is ready to be told.
-inline constexpr const char* kScrcpyKeepsRunning =
+inline constexpr const char* SCRCPY_KEEPS_RUNNING =
     "trap 'echo terminated > \"$here/scrcpy.ended\"; exit 0' TERM\n"
     "echo $$ > \"$here/scrcpy.pid\"\n"
     "i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\nexit 0\n";

@@ -81,7 +81,7 @@ void ReleaseServer::publish(std::string archive) {
 }
 
 void ReleaseServer::publish(std::string archive, const nlohmann::json& size) {
-  set_listing(release_listing({release_asset(std::string(kReleaseTop) + ".tar.gz", archive_url(), size)}));
+  set_listing(release_listing({release_asset(std::string(RELEASE_TOP) + ".tar.gz", archive_url(), size)}));
   set_archive(std::move(archive));
 }
 

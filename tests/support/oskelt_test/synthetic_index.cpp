@@ -6,15 +6,15 @@ namespace oskelt::test {
 
 namespace {
 
-const char* const kWords[] = {
+const char* const WORDS[] = {
     "rapport", "facture", "Factures", "photo", "IMG", "DSC", "PXL", "vacances", "été", "projet", "budget",
     "Impôts", "contrat", "CV", "lettre", "scan", "notes", "réunion", "Présentation", "final", "v2", "copie",
     "2023", "2024", "mars", "école", "Noël", "Œuvre", "devis", "relevé", "banque", "avis", "bail", "invoice",
     "resume", "Curriculum", "candidature", "image", "Musique", "album", "track", "README", "main", "config",
     "test", "données", "export", "backup", "plan", "maison", "voiture", "assurance", "santé", "médecin",
     "Straße", "garçon", "über", "naïve", "Ångström", "São", "Kraków", "İstanbul", "ΣΟΦΙΑ", "日本語"};
-const char* const kSeparators[] = {" ", " ", "_", "-", ".", "", " - ", "(", ") "};
-const char* const kExtensions[] = {".pdf", ".jpg", ".JPG", ".docx", ".txt", ".png", ".mp3", ".xlsx", ".odt", ".cpp", ""};
+const char* const SEPARATORS[] = {" ", " ", "_", "-", ".", "", " - ", "(", ") "};
+const char* const EXTENSIONS[] = {".pdf", ".jpg", ".JPG", ".docx", ".txt", ".png", ".mp3", ".xlsx", ".odt", ".cpp", ""};
 
 template <class T, std::size_t N>
 const T& pick(const T (&items)[N], std::mt19937& random) {
@@ -24,10 +24,10 @@ const T& pick(const T (&items)[N], std::mt19937& random) {
 }  // namespace
 
 std::string synthetic_name(std::mt19937& random, bool with_extension) {
-  std::string name = pick(kWords, random);
-  for (unsigned words = 1 + random() % 3; words > 1; --words) name += std::string(pick(kSeparators, random)) + pick(kWords, random);
+  std::string name = pick(WORDS, random);
+  for (unsigned words = 1 + random() % 3; words > 1; --words) name += std::string(pick(SEPARATORS, random)) + pick(WORDS, random);
   if (random() % 3 == 0) name += " " + std::to_string(random() % 1000);
-  if (with_extension) name += pick(kExtensions, random);
+  if (with_extension) name += pick(EXTENSIONS, random);
   return name;
 }
 
@@ -40,15 +40,15 @@ FileIndex synthetic_index(std::size_t entries, std::uint32_t seed) {
   };
   std::vector<Dir> dirs;
   for (const char* root : {"Documents", "Bureau", "Images", "Téléchargements", "Musique"})
-    dirs.push_back({index.add_dir(std::string(kSyntheticHome) + "/" + root, root), std::string(kSyntheticHome) + "/" + root});
+    dirs.push_back({index.add_dir(std::string(SYNTHETIC_HOME) + "/" + root, root), std::string(SYNTHETIC_HOME) + "/" + root});
   dirs.push_back({index.add_dir("/mnt/Projets", "Projets"), "/mnt/Projets"});
   while (index.size() < entries) {
     const Dir& dir = dirs[random() % dirs.size()];
-    const std::uint64_t mtime = kSyntheticNow - random() % (4 * 365 * 86400ull) + 86400;
+    const std::uint64_t mtime = SYNTHETIC_NOW - random() % (4 * 365 * 86400ull) + 86400;
     const unsigned roll = random() % 100;
     if (roll < 3) {
       const std::string name = synthetic_name(random, false);
-      index.add(FileIndex::kNoDir, name, "shell:AppsFolder\\org.app" + std::to_string(index.size()), 0, EntryKind::app);
+      index.add(FileIndex::NO_DIR, name, "shell:AppsFolder\\org.app" + std::to_string(index.size()), 0, EntryKind::app);
     } else if (roll < 13) {
       const std::string name = synthetic_name(random, false);
       index.add(dir.id, name, name, mtime, EntryKind::folder);
@@ -64,7 +64,7 @@ FileIndex synthetic_index(std::size_t entries, std::uint32_t seed) {
 }
 
 std::string synthetic_query(const FileIndex& index, std::mt19937& random, std::size_t chars) {
-  static const char* const kSynonymKeys[] = {"cv", "CV", "photos", " Photo ", "impots", "Impôts", "facture", "contrat"};
+  static const char* const SYNONYM_KEYS[] = {"cv", "CV", "photos", " Photo ", "impots", "Impôts", "facture", "contrat"};
   const std::u32string name = utf8_to_u32(index.name(random() % index.size()));
   const unsigned kind = chars ? 0 : random() % 6;
   if (!chars) chars = 1 + random() % 8;
@@ -83,9 +83,9 @@ std::string synthetic_query(const FileIndex& index, std::mt19937& random, std::s
       return u32_to_utf8(initials);
     }
     case 2:
-      return std::string(pick(kWords, random)) + "  " + pick(kWords, random);
+      return std::string(pick(WORDS, random)) + "  " + pick(WORDS, random);
     case 3:
-      return pick(kSynonymKeys, random);
+      return pick(SYNONYM_KEYS, random);
     case 4: {
       std::string letters;
       for (std::size_t k = 0; k < chars; ++k) letters.push_back(static_cast<char>('a' + random() % 26));

@@ -11,8 +11,8 @@
 
 namespace oskelt::test {
 
-inline constexpr std::uint64_t kSyntheticNow = 1'700'000'000;  // seconds; entries lie around it
-inline constexpr const char* kSyntheticHome = "/home/ann";
+inline constexpr std::uint64_t SYNTHETIC_NOW = 1'700'000'000;  // seconds; entries lie around it
+inline constexpr const char* SYNTHETIC_HOME = "/home/ann";
 
 FileIndex synthetic_index(std::size_t entries, std::uint32_t seed);
 // One to three words with separators, a number sometimes, and a file extension when asked.

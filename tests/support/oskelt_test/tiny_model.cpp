@@ -11,19 +11,19 @@ namespace oskelt::test {
 
 namespace {
 
-constexpr std::int32_t kMagic = 0x67676d6c;  // "ggml"
-constexpr std::int32_t kVocab = 51865;       // the multilingual vocabulary, so any language works
-constexpr std::int32_t kAudioCtx = 1500;     // 30 s of audio, as whisper.cpp always feeds it
-constexpr std::int32_t kTextCtx = 448;
-constexpr std::int32_t kState = 64;
-constexpr std::int32_t kHeads = 2;
-constexpr std::int32_t kLayers = 1;
-constexpr std::int32_t kMels = 80;
-constexpr std::int32_t kFftBins = 201;
-constexpr std::int32_t kTextTokens = 50257;  // ids below the end-of-text token
-constexpr std::int32_t kEndOfText = 50257;   // where the multilingual vocabulary puts it
-constexpr std::int32_t kSpace = 220;         // " ", which whisper.cpp looks up by name
-constexpr std::int32_t kSaysToken = 1000;
+constexpr std::int32_t MAGIC = 0x67676d6c;  // "ggml"
+constexpr std::int32_t VOCAB = 51865;       // the multilingual vocabulary, so any language works
+constexpr std::int32_t AUDIO_CTX = 1500;     // 30 s of audio, as whisper.cpp always feeds it
+constexpr std::int32_t TEXT_CTX = 448;
+constexpr std::int32_t STATE = 64;
+constexpr std::int32_t HEADS = 2;
+constexpr std::int32_t LAYERS = 1;
+constexpr std::int32_t MELS = 80;
+constexpr std::int32_t FFT_BINS = 201;
+constexpr std::int32_t TEXT_TOKENS = 50257;  // ids below the end-of-text token
+constexpr std::int32_t END_OF_TEXT = 50257;   // where the multilingual vocabulary puts it
+constexpr std::int32_t SPACE = 220;         // " ", which whisper.cpp looks up by name
+constexpr std::int32_t SAYS_TOKEN = 1000;
 
 enum Type : std::int32_t { f32 = 0, f16 = 1 };
 
@@ -67,34 +67,34 @@ class Writer {
 };
 
 void layer_norm(Writer& w, const std::string& prefix) {
-  w.random_tensor(prefix + ".weight", {kState}, f32, 0.1f, 1.0f);
-  w.random_tensor(prefix + ".bias", {kState}, f32, 0.1f);
+  w.random_tensor(prefix + ".weight", {STATE}, f32, 0.1f, 1.0f);
+  w.random_tensor(prefix + ".bias", {STATE}, f32, 0.1f);
 }
 
 void attention(Writer& w, const std::string& prefix) {
   const float s = 0.2f;
-  w.random_tensor(prefix + ".query.weight", {kState, kState}, f16, s);
-  w.random_tensor(prefix + ".query.bias", {kState}, f32, s);
-  w.random_tensor(prefix + ".key.weight", {kState, kState}, f16, s);
-  w.random_tensor(prefix + ".value.weight", {kState, kState}, f16, s);
-  w.random_tensor(prefix + ".value.bias", {kState}, f32, s);
-  w.random_tensor(prefix + ".out.weight", {kState, kState}, f16, s);
-  w.random_tensor(prefix + ".out.bias", {kState}, f32, s);
+  w.random_tensor(prefix + ".query.weight", {STATE, STATE}, f16, s);
+  w.random_tensor(prefix + ".query.bias", {STATE}, f32, s);
+  w.random_tensor(prefix + ".key.weight", {STATE, STATE}, f16, s);
+  w.random_tensor(prefix + ".value.weight", {STATE, STATE}, f16, s);
+  w.random_tensor(prefix + ".value.bias", {STATE}, f32, s);
+  w.random_tensor(prefix + ".out.weight", {STATE, STATE}, f16, s);
+  w.random_tensor(prefix + ".out.bias", {STATE}, f32, s);
 }
 
 void mlp(Writer& w, const std::string& prefix) {
   layer_norm(w, prefix + ".mlp_ln");
-  w.random_tensor(prefix + ".mlp.0.weight", {kState, 4 * kState}, f16, 0.2f);
-  w.random_tensor(prefix + ".mlp.0.bias", {4 * kState}, f32, 0.2f);
-  w.random_tensor(prefix + ".mlp.2.weight", {4 * kState, kState}, f16, 0.2f);
-  w.random_tensor(prefix + ".mlp.2.bias", {kState}, f32, 0.2f);
+  w.random_tensor(prefix + ".mlp.0.weight", {STATE, 4 * STATE}, f16, 0.2f);
+  w.random_tensor(prefix + ".mlp.0.bias", {4 * STATE}, f32, 0.2f);
+  w.random_tensor(prefix + ".mlp.2.weight", {4 * STATE, STATE}, f16, 0.2f);
+  w.random_tensor(prefix + ".mlp.2.bias", {STATE}, f32, 0.2f);
 }
 
 void vocabulary(Writer& w, const std::optional<std::string>& says) {
-  w.i32(kTextTokens);
-  for (std::int32_t id = 0; id < kTextTokens; ++id) {
-    std::string word = id == kSpace ? " " : " w" + std::to_string(id);
-    if (says && id == kSaysToken) word = *says;
+  w.i32(TEXT_TOKENS);
+  for (std::int32_t id = 0; id < TEXT_TOKENS; ++id) {
+    std::string word = id == SPACE ? " " : " w" + std::to_string(id);
+    if (says && id == SAYS_TOKEN) word = *says;
     w.i32(static_cast<std::int32_t>(word.size()));
     w.bytes(word);
   }
@@ -106,15 +106,15 @@ void vocabulary(Writer& w, const std::optional<std::string>& says) {
 // depends on the audio, and the chosen token comes right after end-of-text, far above the
 // rest, so every run gives that token at its first try.
 void decoder_output(Writer& w, bool fixed) {
-  std::vector<float> embedding(static_cast<std::size_t>(kState) * kVocab);
+  std::vector<float> embedding(static_cast<std::size_t>(STATE) * VOCAB);
   for (auto& v : embedding) v = w.noise(0.02f);
-  embedding[static_cast<std::size_t>(kEndOfText) * kState] = 1.0f;
-  if (fixed) embedding[static_cast<std::size_t>(kSaysToken) * kState] = 0.9f;
-  w.tensor("decoder.token_embedding.weight", {kState, kVocab}, f16, embedding);
-  std::vector<float> weight(kState, fixed ? 0.0f : 1.0f), bias(kState, 0.0f);
+  embedding[static_cast<std::size_t>(END_OF_TEXT) * STATE] = 1.0f;
+  if (fixed) embedding[static_cast<std::size_t>(SAYS_TOKEN) * STATE] = 0.9f;
+  w.tensor("decoder.token_embedding.weight", {STATE, VOCAB}, f16, embedding);
+  std::vector<float> weight(STATE, fixed ? 0.0f : 1.0f), bias(STATE, 0.0f);
   bias[0] = 30.0f;
-  w.tensor("decoder.ln.weight", {kState}, f32, weight);
-  w.tensor("decoder.ln.bias", {kState}, f32, bias);
+  w.tensor("decoder.ln.weight", {STATE}, f32, weight);
+  w.tensor("decoder.ln.bias", {STATE}, f32, bias);
 }
 
 }  // namespace
@@ -122,32 +122,32 @@ void decoder_output(Writer& w, bool fixed) {
 bool write_tiny_model(const std::filesystem::path& out, const std::optional<std::string>& says, unsigned seed) {
   Writer w(out, seed);
   if (!w.ok()) return false;
-  w.i32(kMagic);
-  for (std::int32_t v : {kVocab, kAudioCtx, kState, kHeads, kLayers, kTextCtx, kState, kHeads, kLayers, kMels})
+  w.i32(MAGIC);
+  for (std::int32_t v : {VOCAB, AUDIO_CTX, STATE, HEADS, LAYERS, TEXT_CTX, STATE, HEADS, LAYERS, MELS})
     w.i32(v);
   w.i32(f16);  // ftype: the big matrices in 16-bit floats
 
-  w.i32(kMels);
-  w.i32(kFftBins);
-  for (std::int32_t i = 0; i < kMels * kFftBins; ++i) w.f32v(0.005f + w.noise(0.005f));
+  w.i32(MELS);
+  w.i32(FFT_BINS);
+  for (std::int32_t i = 0; i < MELS * FFT_BINS; ++i) w.f32v(0.005f + w.noise(0.005f));
   vocabulary(w, says);
 
-  w.random_tensor("encoder.positional_embedding", {kState, kAudioCtx}, f32, 0.1f);
-  w.random_tensor("encoder.conv1.weight", {3, kMels, kState}, f16, 0.1f);
-  w.random_tensor("encoder.conv1.bias", {1, kState}, f32, 0.1f);
-  w.random_tensor("encoder.conv2.weight", {3, kState, kState}, f16, 0.1f);
-  w.random_tensor("encoder.conv2.bias", {1, kState}, f32, 0.1f);
+  w.random_tensor("encoder.positional_embedding", {STATE, AUDIO_CTX}, f32, 0.1f);
+  w.random_tensor("encoder.conv1.weight", {3, MELS, STATE}, f16, 0.1f);
+  w.random_tensor("encoder.conv1.bias", {1, STATE}, f32, 0.1f);
+  w.random_tensor("encoder.conv2.weight", {3, STATE, STATE}, f16, 0.1f);
+  w.random_tensor("encoder.conv2.bias", {1, STATE}, f32, 0.1f);
   layer_norm(w, "encoder.ln_post");
-  for (int i = 0; i < kLayers; ++i) {
+  for (int i = 0; i < LAYERS; ++i) {
     const std::string block = "encoder.blocks." + std::to_string(i);
     mlp(w, block);
     layer_norm(w, block + ".attn_ln");
     attention(w, block + ".attn");
   }
 
-  w.random_tensor("decoder.positional_embedding", {kState, kTextCtx}, f32, 0.1f);
+  w.random_tensor("decoder.positional_embedding", {STATE, TEXT_CTX}, f32, 0.1f);
   decoder_output(w, says.has_value());
-  for (int i = 0; i < kLayers; ++i) {
+  for (int i = 0; i < LAYERS; ++i) {
     const std::string block = "decoder.blocks." + std::to_string(i);
     mlp(w, block);
     layer_norm(w, block + ".attn_ln");

@@ -11,7 +11,7 @@ bool started_hidden(const std::vector<std::string>& args) {
 }
 
 std::optional<std::string> make_invoke_key(RandomSource& random) {
-  static constexpr char kZ85[] =
+  static constexpr char Z85[] =
       "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
   std::array<std::uint8_t, 16> bytes{};
   if (!random.fill(bytes)) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<std::string> make_invoke_key(RandomSource& random) {
     std::uint32_t v = (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
                       (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
     char group[5];
-    for (int j = 4; j >= 0; --j, v /= 85) group[j] = kZ85[v % 85];
+    for (int j = 4; j >= 0; --j, v /= 85) group[j] = Z85[v % 85];
     key.append(group, 5);
   }
   return key;

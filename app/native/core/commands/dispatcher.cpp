@@ -9,7 +9,7 @@
 
 namespace oskelt {
 
-const std::array<std::string_view, 31> kCommandNames = {
+const std::array<std::string_view, 31> COMMAND_NAMES = {
     "get_settings",  "save_settings", "items_list",      "item_put",       "items_put",
     "sync_now",      "sync_status",   "test_server",     "export_note",    "copy_text",
     "read_clipboard", "search_files", "launch_app",      "open_path",      "open_url",
@@ -98,8 +98,8 @@ void ArgReader::each(const char* key, const std::function<void(ArgReader&)>& rea
 }
 
 void Dispatcher::add(std::string_view name, Runs runs, CommandBody body, bool null_when_aborted) {
-  const auto known = std::find(kCommandNames.begin(), kCommandNames.end(), name);
-  if (known == kCommandNames.end() || find(name))
+  const auto known = std::find(COMMAND_NAMES.begin(), COMMAND_NAMES.end(), name);
+  if (known == COMMAND_NAMES.end() || find(name))
     throw std::logic_error("not a command of the table, or registered twice: " + std::string(name));
   by_length_[name.size()].push_back({*known, runs, std::move(body), null_when_aborted});
 }

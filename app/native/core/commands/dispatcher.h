@@ -78,7 +78,7 @@ using CommandBody = std::function<Answer(ArgReader&)>;
 enum class Runs { call, pool };
 
 // The names of the 31 commands; only these can ever be registered.
-extern const std::array<std::string_view, 31> kCommandNames;
+extern const std::array<std::string_view, 31> COMMAND_NAMES;
 
 class Dispatcher {
  public:

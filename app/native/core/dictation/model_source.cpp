@@ -9,8 +9,8 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kVariable = "OSKELT_MODEL_SOURCE";
-constexpr const char* kDefaultUrl = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
+constexpr const char* VARIABLE = "OSKELT_MODEL_SOURCE";
+constexpr const char* DEFAULT_URL = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
 
 std::size_t model_index(std::string_view name) {
   for (std::size_t i = 0; i < SPEECH_MODELS.size(); ++i)
@@ -31,13 +31,13 @@ const SpeechModel& speech_model(std::string_view name) { return SPEECH_MODELS[mo
 const std::string& ModelSource::expected_sha256(std::string_view name) const { return sha256[model_index(name)]; }
 
 ModelSource default_model_source() {
-  ModelSource source{kDefaultUrl, {}};
+  ModelSource source{DEFAULT_URL, {}};
   for (std::size_t i = 0; i < SPEECH_MODELS.size(); ++i) source.sha256[i] = SPEECH_MODELS[i].sha256;
   return source;
 }
 
 Result<ModelSource> parse_model_source(std::string_view text) {
-  const Error malformed{std::string(kVariable) + " : attendu « adresse [base=empreinte-sha256] [small=empreinte-sha256] »"};
+  const Error malformed{std::string(VARIABLE) + " : attendu « adresse [base=empreinte-sha256] [small=empreinte-sha256] »"};
   ModelSource source = default_model_source();
   std::istringstream words{std::string(text)};
   if (!(words >> source.url)) return malformed;
@@ -54,7 +54,7 @@ Result<ModelSource> parse_model_source(std::string_view text) {
 }
 
 Result<ModelSource> model_source_from_environment() {
-  const char* value = std::getenv(kVariable);
+  const char* value = std::getenv(VARIABLE);
   if (!value || !*value) return default_model_source();
   return parse_model_source(value);
 }

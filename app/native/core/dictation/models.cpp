@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds PROGRESS_EVERY{250};
 constexpr std::size_t READ_CHUNK = 65'536;
 constexpr std::size_t DTW_MEM_SIZE = 128u * 1024 * 1024;
 
-const std::string kUnreadableCause = "Failed to create a new whisper context.";
+const std::string UNREADABLE_CAUSE = "Failed to create a new whisper context.";
 
 Error unreadable(const std::string& cause, const std::filesystem::path& path) {
   return Error{"Modèle de dictée illisible (" + cause + "). Supprime " + path.string() + " et réessaie."};
@@ -220,7 +220,7 @@ Result<WhisperContextRef> ensure_dictation_model(DictationState& state, EventSin
   emit_dictation_progress(events, {100, "Chargement du modèle…"});
   if (auto verified = verify_model_file(state, path, name); !verified) return Error{verified.error()};
   auto context = load_context(path);
-  if (!context) return unreadable(kUnreadableCause, path);
+  if (!context) return unreadable(UNREADABLE_CAUSE, path);
   *state.model.lock() = LoadedModel{name, context};
   return context;
 }

@@ -7,8 +7,8 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kNoClipboard = "presse-papiers indisponible";
-constexpr const char* kNoDocuments = "dossier Documents indisponible";
+constexpr const char* NO_CLIPBOARD = "presse-papiers indisponible";
+constexpr const char* NO_DOCUMENTS = "dossier Documents indisponible";
 
 }  // namespace
 
@@ -17,7 +17,7 @@ void add_export_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
     const std::string title = args.text("title");
     const std::string content = args.text("content");
     if (args.failed()) return args.failure();
-    if (!core->fx.user_dirs) return Answer::fail(kNoDocuments);
+    if (!core->fx.user_dirs) return Answer::fail(NO_DOCUMENTS);
     auto path = export_note(*core->fx.user_dirs, title, content);
     if (!path) return Answer::fail(path.error());
     return Answer::value(Json(*path));
@@ -26,14 +26,14 @@ void add_export_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("copy_text", Runs::call, [core](ArgReader& args) {
     const std::string text = args.text("text");
     if (args.failed()) return args.failure();
-    if (!core->fx.clipboard) return Answer::fail(kNoClipboard);
+    if (!core->fx.clipboard) return Answer::fail(NO_CLIPBOARD);
     if (auto written = core->fx.clipboard->write_text(text); !written) return Answer::fail(written.error());
     return Answer::null();
   });
 
   dispatcher.add("read_clipboard", Runs::call, [core](ArgReader&) {
     // No text, a busy clipboard or none at all: the page sees an empty clipboard.
-    auto text = core->fx.clipboard ? core->fx.clipboard->read_text() : Result<std::string>(Error{kNoClipboard});
+    auto text = core->fx.clipboard ? core->fx.clipboard->read_text() : Result<std::string>(Error{NO_CLIPBOARD});
     return Answer::value(Json(text ? *text : std::string()));
   });
 }

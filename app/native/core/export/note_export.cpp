@@ -44,16 +44,16 @@ std::string export_file_name(std::string_view title) {
   while (name[first] == U'.' || is_unicode_space(name[first])) ++first;
   std::string safe = u32_to_utf8(std::u32string_view(name).substr(first));
   trim_end(safe);
-  constexpr std::string_view kExtension = ".txt";
-  if (safe.size() > EXPORT_NAME_MAX_BYTES - kExtension.size()) {
-    safe = cut_to_bytes(safe, EXPORT_NAME_MAX_BYTES - kExtension.size());
+  constexpr std::string_view EXTENSION = ".txt";
+  if (safe.size() > EXPORT_NAME_MAX_BYTES - EXTENSION.size()) {
+    safe = cut_to_bytes(safe, EXPORT_NAME_MAX_BYTES - EXTENSION.size());
     // Whatever blanks and dots the cut left at the end go, in any order.
     for (std::size_t before = 0; before != safe.size();) {
       before = safe.size();
       trim_end(safe);
     }
   }
-  return safe + std::string(kExtension);
+  return safe + std::string(EXTENSION);
 }
 
 std::string to_crlf(std::string_view content) {

@@ -22,13 +22,13 @@ char32_t char_before(std::string_view s, std::size_t byte) {
 // Characters are the bytes that do not continue one (10xxxxxx), counted eight bytes at a time:
 // scoring counts the characters before every match.
 std::uint32_t chars_in(std::string_view s) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t HIGH = 0x8080808080808080ull;
   std::size_t continuations = 0, i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + i, 8);
     // One bit per continuation byte, at its top; summed by the multiplication into the top byte.
-    continuations += static_cast<std::size_t>((((word & ~(word << 1) & kHigh) >> 7) * 0x0101010101010101ull) >> 56);
+    continuations += static_cast<std::size_t>((((word & ~(word << 1) & HIGH) >> 7) * 0x0101010101010101ull) >> 56);
   }
   for (; i < s.size(); ++i) continuations += is_utf8_continuation(s[i]);
   return static_cast<std::uint32_t>(s.size() - continuations);

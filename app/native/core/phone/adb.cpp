@@ -12,7 +12,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kNotFound =
+constexpr const char* NOT_FOUND =
     "Téléphone introuvable : active « Débogage sans fil » sur le téléphone et vérifie qu'il est sur le même "
     "Wi-Fi que ce PC";
 
@@ -98,7 +98,7 @@ Result<PhoneConnection> connect_phone(PhoneState& phone, const std::string& save
       saved_tried = true;
       if (connected(phone, saved_address)) return PhoneConnection{saved_address, saved_address};
     }
-    if (SteadyClock::now() > deadline) return Error{kNotFound};
+    if (SteadyClock::now() > deadline) return Error{NOT_FOUND};
     std::this_thread::sleep_for(phone.limits.search_pause);
   }
 }

@@ -17,7 +17,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // The listing of one release is a few tens of kilobytes.
-constexpr std::size_t kListingMax = 4u << 20;
+constexpr std::size_t LISTING_MAX = 4u << 20;
 
 struct Fetched {
   HttpResponse response;
@@ -51,7 +51,7 @@ Fetched fetch(const std::string& url, std::chrono::milliseconds limit, std::size
 std::string client_text(const HttpResponse& response) { return response.failure.value_or(""); }
 
 Result<ReleaseAsset> read_listing(const PhoneState& phone) {
-  const auto fetched = fetch(phone.release.listing_url, phone.limits.listing_limit, kListingMax,
+  const auto fetched = fetch(phone.release.listing_url, phone.limits.listing_limit, LISTING_MAX,
                              "la liste des versions dépasse 4 Mio");
   if (fetched.response.failure) return Error{"Impossible de joindre GitHub : " + client_text(fetched.response)};
   return release_asset(fetched.body);

@@ -10,9 +10,9 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kVariable = "OSKELT_SCRCPY_RELEASE";
-constexpr const char* kAssetPrefix = "scrcpy-linux-x86_64-";
-constexpr const char* kAssetSuffix = ".tar.gz";
+constexpr const char* VARIABLE = "OSKELT_SCRCPY_RELEASE";
+constexpr const char* ASSET_PREFIX = "scrcpy-linux-x86_64-";
+constexpr const char* ASSET_SUFFIX = ".tar.gz";
 
 Result<ReleaseAsset> asset_of_listing(const Json& listing) {
   const Json* assets = listing.is_object() && listing.contains("assets") ? &listing["assets"] : nullptr;
@@ -21,7 +21,7 @@ Result<ReleaseAsset> asset_of_listing(const Json& listing) {
     if (!asset.is_object()) continue;
     const auto name_it = asset.find("name");
     const std::string name = name_it != asset.end() && name_it->is_string() ? name_it->get<std::string>() : "";
-    if (!name.starts_with(kAssetPrefix) || !name.ends_with(kAssetSuffix)) continue;
+    if (!name.starts_with(ASSET_PREFIX) || !name.ends_with(ASSET_SUFFIX)) continue;
     const auto url = asset.find("browser_download_url");
     if (url == asset.end() || !url->is_string()) return Error{"Lien de téléchargement manquant"};
     const auto size = asset.find("size");
@@ -42,7 +42,7 @@ ToolsRelease default_tools_release() {
 }
 
 Result<ToolsRelease> tools_release_from_environment() {
-  const char* value = std::getenv(kVariable);
+  const char* value = std::getenv(VARIABLE);
   if (!value) return default_tools_release();
   std::istringstream words(value);
   ToolsRelease release;
@@ -50,7 +50,7 @@ Result<ToolsRelease> tools_release_from_environment() {
   words >> release.listing_url >> digest;
   auto sha256 = sha256_from_hex(digest);
   if (release.listing_url.empty() || !sha256 || (words >> rest))
-    return Error{std::string(kVariable) + " : attendu « adresse-de-la-liste empreinte-sha256 »"};
+    return Error{std::string(VARIABLE) + " : attendu « adresse-de-la-liste empreinte-sha256 »"};
   release.sha256 = std::move(*sha256);
   return release;
 }

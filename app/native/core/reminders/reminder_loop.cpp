@@ -67,7 +67,7 @@ Result<int> run_reminder_pass(Core& core, ReminderMemory& memory) {
     auto db = core.db.lock();
     return list_items(*db, "reminder");
   }();
-  if (!listed) return Error{kStoreUnreadable + listed.error()};
+  if (!listed) return Error{STORE_UNREADABLE + listed.error()};
   int fired = 0;
   std::optional<Error> failure;
   for (const auto& reminder : *listed) {
@@ -84,7 +84,7 @@ Result<int> run_reminder_pass(Core& core, ReminderMemory& memory) {
         memory.insert(key);
         std::cerr << "rappel " << reminder.id << " : marque « fait » non écrite : " << done.error() << std::endl;
       }
-      if (!failure) failure = Error{kStoreUnreadable + done.error()};
+      if (!failure) failure = Error{STORE_UNREADABLE + done.error()};
     } else {
       memory.erase(key);
     }

@@ -56,8 +56,8 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
                     EntryKind kind) {
   const std::string fold = fold_chars(name);
   const NameMasks m = name_masks(fold);
-  name_.push_back(fold == name ? kSame : put_text(name));
-  file_name_.push_back(file_name == name ? kSame : put_text(file_name));
+  name_.push_back(fold == name ? SAME : put_text(name));
+  file_name_.push_back(file_name == name ? SAME : put_text(file_name));
   folds_.append(fold);
   folds_.push_back('\0');
   fold_start_.push_back(static_cast<std::uint32_t>(folds_.size()));
@@ -101,11 +101,11 @@ void FileIndex::finish() {
 }
 
 std::string_view FileIndex::name(std::size_t i) const {
-  return name_[i] == kSame ? name_fold(i) : text(name_[i]);
+  return name_[i] == SAME ? name_fold(i) : text(name_[i]);
 }
 
 std::string FileIndex::path(std::size_t i) const {
-  const std::string_view file_name = file_name_[i] == kSame ? name(i) : text(file_name_[i]);
+  const std::string_view file_name = file_name_[i] == SAME ? name(i) : text(file_name_[i]);
   const std::string_view dir_path = text(dirs_[dir_[i]].path);
   if (dir_path.empty()) return std::string(file_name);
   std::string out(dir_path);

@@ -50,7 +50,7 @@ class FileIndex {
  public:
   using DirId = std::uint32_t;
   // The folder of applications: no path, no name.
-  static constexpr DirId kNoDir = 0;
+  static constexpr DirId NO_DIR = 0;
 
   FileIndex();
 
@@ -58,7 +58,7 @@ class FileIndex {
   // text (may be empty).
   DirId add_dir(std::string_view path, std::string_view name);
   // `file_name`, the listed bytes, joined to the folder's path gives the entry's path (the
-  // folder kNoDir: the whole path); it differs from `name`, valid UTF-8, for shortcuts and for
+  // folder NO_DIR: the whole path); it differs from `name`, valid UTF-8, for shortcuts and for
   // names that are not UTF-8.
   void add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime, EntryKind kind);
   // Keeps the entries for which keep(i) is true, in order.
@@ -117,7 +117,7 @@ class FileIndex {
   std::size_t memory_bytes() const;
 
  private:
-  static constexpr std::uint32_t kSame = 0xFFFFFFFF;  // name as folded, or file name as name
+  static constexpr std::uint32_t SAME = 0xFFFFFFFF;  // name as folded, or file name as name
   struct Dir {
     std::uint32_t path, name, fold;
     NameMasks masks;
@@ -129,8 +129,8 @@ class FileIndex {
   std::string text_;  // NUL-terminated texts
   std::vector<Dir> dirs_;
   std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
-  std::vector<std::uint32_t> name_;        // kSame or an offset into text_
-  std::vector<std::uint32_t> file_name_;   // kSame or an offset into text_
+  std::vector<std::uint32_t> name_;        // SAME or an offset into text_
+  std::vector<std::uint32_t> file_name_;   // SAME or an offset into text_
   std::vector<DirId> dir_;
   std::vector<std::uint64_t> mtime_;
   std::vector<EntryKind> kind_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fold/fold.h"
+#include "platform/desktop_apps.h"
 #include "search/folder_reader.h"
 #include "search/home_folder.h"
 #include "search/path_text.h"
@@ -23,7 +24,6 @@ constexpr const char* HOME_FOLDER_NAMES[] = {"Desktop",  "Bureau", "Documents", 
                                              "Téléchargements", "Pictures", "Images", "Videos",
                                              "Vidéos",   "Music",  "Musique"};
 constexpr const char* START_MENU_PROGRAMS = "Microsoft/Windows/Start Menu/Programs";
-constexpr std::string_view APPS_FOLDER_PREFIX = "shell:AppsFolder\\";
 
 // Paths compared component by component: repeated and trailing slashes and "." parts ignored.
 std::string path_key(std::string_view path) {
@@ -174,7 +174,7 @@ void add_start_apps(FileIndex& index, const std::vector<StartApp>& apps) {
     return index.kind(i) != EntryKind::app || !folded.contains(std::string(index.name_fold(i)));
   });
   for (const auto& app : apps)
-    index.add(FileIndex::kNoDir, app.name, std::string(APPS_FOLDER_PREFIX) + app.id, 0, EntryKind::app);
+    index.add(FileIndex::NO_DIR, app.name, std::string(APPS_FOLDER_PREFIX) + app.id, 0, EntryKind::app);
 }
 
 }  // namespace

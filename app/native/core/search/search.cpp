@@ -62,7 +62,7 @@ class Search {
   }
 
  private:
-  static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::size_t NONE = ~std::size_t{0};
 
   // visit(e) for every entry that `scan` holds and for which test(e) holds, in three groups
   // that rank best first: the applications (whose scores reach `app_most` + 3), the other
@@ -79,7 +79,7 @@ class Search {
     in_batches(
         [&]() -> std::size_t {
           while (pending == 0) {
-            if (block * 64 >= index_.size()) return kNone;
+            if (block * 64 >= index_.size()) return NONE;
             pending = scan.block(block) & ~not_rest_.word(block);
             ++block;
           }
@@ -95,22 +95,22 @@ class Search {
     return [&list, &holds, k = std::size_t{0}]() mutable -> std::size_t {
       while (k < list.size())
         if (const std::size_t e = list[k++]; holds(e)) return e;
-      return kNone;
+      return NONE;
     };
   }
 
-  // visit(e) for each entry next() yields (until kNone) that passes test(e). Entries flow in
+  // visit(e) for each entry next() yields (until NONE) that passes test(e). Entries flow in
   // batches through three steps, so that the memory's delays overlap instead of adding up: a
   // batch is gathered and its masks asked for; one batch later it is tested and the names of
   // those that pass asked for; one batch later again they are visited. Testing ahead of the
   // visits is safe: a test only gets stricter as hits are kept, and a visit judges again.
   template <class Next, class Test, class Visit>
   void in_batches(Next next, Test test, Visit visit) const {
-    constexpr std::size_t kBatch = 16;
-    std::size_t batches[2][kBatch], counts[2] = {0, 0}, passed[2][kBatch], passing[2] = {0, 0};
+    constexpr std::size_t BATCH = 16;
+    std::size_t batches[2][BATCH], counts[2] = {0, 0}, passed[2][BATCH], passing[2] = {0, 0};
     auto gather = [&](int b) {
       counts[b] = 0;
-      for (std::size_t e; counts[b] < kBatch && (e = next()) != kNone;) index_.prefetch(e), batches[b][counts[b]++] = e;
+      for (std::size_t e; counts[b] < BATCH && (e = next()) != NONE;) index_.prefetch(e), batches[b][counts[b]++] = e;
     };
     gather(0);
     for (int b = 0; counts[b] > 0 || passing[b ^ 1] > 0; b ^= 1) {

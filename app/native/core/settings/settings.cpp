@@ -61,11 +61,11 @@ struct Field {
 #define OSKELT_FIELD(Record, member) \
   Field<Record> { #member, [](Record& r, const Json& v) { return read_into(r.member, v); } }
 
-const Field<Theme> kThemeFields[] = {
+const Field<Theme> THEME_FIELDS[] = {
     OSKELT_FIELD(Theme, mode), OSKELT_FIELD(Theme, accent), OSKELT_FIELD(Theme, base),
     OSKELT_FIELD(Theme, round)};
 
-const Field<Settings> kSettingsFields[] = {
+const Field<Settings> SETTINGS_FIELDS[] = {
     OSKELT_FIELD(Settings, server_mode),     OSKELT_FIELD(Settings, server_url),
     OSKELT_FIELD(Settings, token),           OSKELT_FIELD(Settings, device_name),
     OSKELT_FIELD(Settings, hotkey),          OSKELT_FIELD(Settings, theme),
@@ -76,7 +76,7 @@ const Field<Settings> kSettingsFields[] = {
 
 #undef OSKELT_FIELD
 
-constexpr std::size_t kThemeFieldIndex = 5;  // position of "theme" in a positional Settings
+constexpr std::size_t THEME_FIELD_INDEX = 5;  // position of "theme" in a positional Settings
 
 template <class Record, std::size_t N>
 Result<Record> read_record(const Json& v, const Field<Record> (&fields)[N], Record record,
@@ -111,10 +111,10 @@ bool is_field(const Field<Record> (&fields)[N], const std::string& key) {
 // A field key given twice, in the record or in its theme (by key or by position), makes the
 // file invalid as a whole; keys the record does not know may repeat.
 bool is_duplicate_field(const JsonPath& where, const std::string& key) {
-  if (where.empty()) return is_field(kSettingsFields, key);
+  if (where.empty()) return is_field(SETTINGS_FIELDS, key);
   const bool at_theme = where.size() == 1 && (where[0] == JsonPath::value_type(std::string("theme")) ||
-                                             where[0] == JsonPath::value_type(kThemeFieldIndex));
-  return at_theme && is_field(kThemeFields, key);
+                                             where[0] == JsonPath::value_type(THEME_FIELD_INDEX));
+  return at_theme && is_field(THEME_FIELDS, key);
 }
 
 Result<Settings> parse_settings_text(std::string_view text) {
@@ -142,11 +142,11 @@ Settings default_settings() {
 }
 
 Result<Theme> theme_from_json_value(const Json& value) {
-  return read_record(value, kThemeFields, default_theme(), "struct Theme");
+  return read_record(value, THEME_FIELDS, default_theme(), "struct Theme");
 }
 
 Result<Settings> settings_from_json_value(const Json& value) {
-  return read_record(value, kSettingsFields, default_settings(), "struct Settings");
+  return read_record(value, SETTINGS_FIELDS, default_settings(), "struct Settings");
 }
 
 nlohmann::ordered_json settings_to_json(const Settings& s) {

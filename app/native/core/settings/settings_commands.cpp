@@ -58,7 +58,7 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   if (effective_server_url(old) != effective_server_url(next)) {
     if (auto reset = reset_cursor(*core->db.lock()); !reset) {
       restore_settings(*core, old);
-      return Answer::fail(kStoreUnreadable + reset.error());
+      return Answer::fail(STORE_UNREADABLE + reset.error());
     }
   }
   if (auto written = write_settings_file(*core); !written) {

@@ -25,7 +25,7 @@ Result<bool> TokenKeeper::save_token(const std::string& token) {
     notice_.reset();
     return true;
   }
-  notice_ = std::string(kTokenKeptInMemory) + " (" + written.error() + ")";
+  notice_ = std::string(TOKEN_KEPT_IN_MEMORY) + " (" + written.error() + ")";
   return Error{*notice_};
 }
 

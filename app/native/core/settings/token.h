@@ -16,7 +16,7 @@
 namespace oskelt {
 
 // The start of the notice; the store's reason follows in parentheses.
-inline constexpr const char* kTokenKeptInMemory =
+inline constexpr const char* TOKEN_KEPT_IN_MEMORY =
     "Jeton gardé pour cette session seulement : le trousseau du système ne répond pas";
 
 class TokenKeeper {

@@ -67,7 +67,7 @@ void add_item_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
       auto db = core->db.lock();
       return list_items(*db, kind);
     }();
-    if (!items) return Answer::fail(kStoreUnreadable + items.error());
+    if (!items) return Answer::fail(STORE_UNREADABLE + items.error());
     return Answer::json_text(items_to_json(*items));
   });
 

@@ -13,7 +13,7 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kSchema =
+constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;\n"
     "             CREATE TABLE IF NOT EXISTS items (\n"
     "               kind TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL,\n"
@@ -22,15 +22,15 @@ constexpr const char* kSchema =
     "               PRIMARY KEY (kind, id));\n"
     "             CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
-constexpr const char* kSelectItem =
+constexpr const char* SELECT_ITEM =
     "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND id=?2";
-constexpr const char* kUpsertItem =
+constexpr const char* UPSERT_ITEM =
     "INSERT INTO items(kind,id,data,updated_at,deleted,device,dirty) VALUES(?1,?2,?3,?4,?5,?6,1)\n"
     "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=1";
-constexpr const char* kListItems =
+constexpr const char* LIST_ITEMS =
     "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND deleted=0 ORDER BY updated_at DESC";
-constexpr const char* kCountPending = "SELECT COUNT(*) FROM items WHERE dirty=1";
-constexpr const char* kSetMeta =
+constexpr const char* COUNT_PENDING = "SELECT COUNT(*) FROM items WHERE dirty=1";
+constexpr const char* SET_META =
     "INSERT INTO meta(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=?2";
 
 std::optional<std::string> text_column(sqlite3_stmt* row, int column) {
@@ -56,7 +56,7 @@ void make_database_private(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) (void)make_private_file(path + suffix);
 }
 
-// get_item on a prepared kSelectItem statement, left ready for the next read.
+// get_item on a prepared SELECT_ITEM statement, left ready for the next read.
 Result<std::optional<Item>> select_item(const Store& store, Statement& st, const std::string& kind,
                                         const std::string& id) {
   if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id)) return Error{store.error()};
@@ -73,7 +73,7 @@ Result<std::optional<Item>> select_item(const Store& store, Statement& st, const
 // put_item's two statements, prepared once for any number of writes.
 class ItemWriter {
  public:
-  explicit ItemWriter(Store& store) : store_(store), select_(store, kSelectItem), upsert_(store, kUpsertItem) {}
+  explicit ItemWriter(Store& store) : store_(store), select_(store, SELECT_ITEM), upsert_(store, UPSERT_ITEM) {}
 
   Result<Item> put(const Clock& clock, const std::string& kind, const std::string& id, const Json& data,
                    bool deleted, const std::string& device) {
@@ -134,7 +134,7 @@ bool Statement::bind(int index, std::int64_t value) {
 Result<Store> open_store(const std::filesystem::path& data_dir) {
   (void)make_private_folder(data_dir);  // a failure shows when the database is opened
   sqlite3* raw = nullptr;
-  const auto path = (data_dir / kDatabaseName).string();
+  const auto path = (data_dir / DATABASE_NAME).string();
   make_database_private(path);
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Store store(raw);
@@ -145,7 +145,7 @@ Result<Store> open_store(const std::filesystem::path& data_dir) {
   return store;
 }
 
-Result<bool> create_schema(Store& store) { return exec_sql(store, kSchema); }
+Result<bool> create_schema(Store& store) { return exec_sql(store, SCHEMA); }
 
 std::optional<Item> item_from_row(sqlite3_stmt* row) {
   auto kind = text_column(row, 0);
@@ -169,7 +169,7 @@ std::optional<Item> item_from_row(sqlite3_stmt* row) {
 }
 
 Result<std::optional<Item>> get_item(Store& store, const std::string& kind, const std::string& id) {
-  Statement st(store, kSelectItem);
+  Statement st(store, SELECT_ITEM);
   return select_item(store, st, kind, id);
 }
 
@@ -193,7 +193,7 @@ Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vecto
 }
 
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {
-  Statement st(store, kListItems);
+  Statement st(store, LIST_ITEMS);
   if (!st.ok() || !st.bind(1, kind)) return Error{store.error()};
   return collect_items(st);
 }
@@ -208,13 +208,13 @@ Result<std::vector<Item>> collect_items(Statement& statement) {
 }
 
 Result<std::int64_t> count_pending(Store& store) {
-  Statement st(store, kCountPending);
+  Statement st(store, COUNT_PENDING);
   if (!st.ok() || st.step() != SQLITE_ROW) return Error{store.error()};
   return sqlite3_column_int64(st.get(), 0);
 }
 
 Result<bool> set_meta(Store& store, const std::string& key, const std::string& value) {
-  Statement st(store, kSetMeta);
+  Statement st(store, SET_META);
   if (!st.ok() || !st.bind(1, key) || !st.bind(2, value) || st.step() != SQLITE_DONE) return Error{store.error()};
   return true;
 }

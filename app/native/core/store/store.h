@@ -3,7 +3,7 @@
 // Every operation here expects the caller to hold Core's `db` lock for the whole call; the
 // connection is never used by two threads at once. A statement that fails (a damaged file, a
 // full disk) is an error with SQLite's text, never an empty or partial answer; readers show it
-// after kStoreUnreadable.
+// after STORE_UNREADABLE.
 
 #include <sqlite3.h>
 
@@ -80,9 +80,9 @@ class Transaction {
   bool open_ = false;
 };
 
-inline constexpr const char* kDatabaseName = "oskelt-local.db";
+inline constexpr const char* DATABASE_NAME = "oskelt-local.db";
 // How every failure of the store reads for the user, before SQLite's own text.
-inline constexpr const char* kStoreUnreadable = "Base locale illisible : ";
+inline constexpr const char* STORE_UNREADABLE = "Base locale illisible : ";
 
 // Creates the data folder when missing, opens or creates the database and runs the schema.
 Result<Store> open_store(const std::filesystem::path& data_dir);

@@ -47,7 +47,7 @@ std::string replace_with_default_server_label(std::string_view text, std::string
   std::size_t from = 0;
   for (std::size_t at; (at = text.find(address, from)) != std::string_view::npos; from = at + address.size()) {
     out.append(text.substr(from, at - from));
-    out.append(kDefaultServerLabel);
+    out.append(DEFAULT_SERVER_LABEL);
   }
   out.append(text.substr(from));
   return out;
@@ -56,9 +56,9 @@ std::string replace_with_default_server_label(std::string_view text, std::string
 std::string mask_default_server(std::string_view text) {
   const std::string address = default_server_url();
   std::string masked = replace_with_default_server_label(text, address);
-  constexpr std::string_view kScheme = "https://";
-  if (address.starts_with(kScheme))
-    masked = replace_with_default_server_label(masked, std::string_view(address).substr(kScheme.size()));
+  constexpr std::string_view SCHEME = "https://";
+  if (address.starts_with(SCHEME))
+    masked = replace_with_default_server_label(masked, std::string_view(address).substr(SCHEME.size()));
   return masked;
 }
 

@@ -12,7 +12,7 @@
 
 namespace oskelt {
 
-inline constexpr std::string_view kDefaultServerLabel = "serveur par défaut";
+inline constexpr std::string_view DEFAULT_SERVER_LABEL = "serveur par défaut";
 
 // The built-in default server address.
 std::string default_server_url();

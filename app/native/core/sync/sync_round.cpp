@@ -11,7 +11,7 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kNoToken = "Pas de jeton d'accès : tout reste sur ce PC";
+constexpr const char* NO_TOKEN = "Pas de jeton d'accès : tout reste sur ce PC";
 
 std::string first_chars(std::string_view text, std::size_t count) {
   std::u32string wide = utf8_to_u32(text);
@@ -101,10 +101,10 @@ void run_sync_round(Core& core, const RoundOptions& options) {
   const Settings settings = core.settings.copy();
   const std::string url = effective_server_url(settings);
   const std::string token = trim_unicode_space(settings.token);
-  if (url.empty() || token.empty()) return set_sync_status(core, "local", kNoToken);
+  if (url.empty() || token.empty()) return set_sync_status(core, "local", NO_TOKEN);
 
   auto batch = collect_outgoing(core, resets);
-  if (!batch) return set_sync_status(core, "error", kStoreUnreadable + batch.error());
+  if (!batch) return set_sync_status(core, "error", STORE_UNREADABLE + batch.error());
 
   HttpRequest request;
   request.method = "POST";
@@ -128,7 +128,7 @@ void run_sync_round(Core& core, const RoundOptions& options) {
   if (!reply) return set_sync_status(core, "error", unreadable(reply.error()));
 
   const auto settled = settle_reply(core, *batch, *reply);
-  if (!settled) return set_sync_status(core, "error", kStoreUnreadable + settled.error());
+  if (!settled) return set_sync_status(core, "error", STORE_UNREADABLE + settled.error());
   // The server changed during the exchange: the next round talks to the new one at once.
   if (settled->dropped) return wake_sync(core);
   set_sync_status(core, "ok", "Synchronisé");

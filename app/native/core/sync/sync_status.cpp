@@ -15,7 +15,7 @@ void count_into(Core& core, SyncStatus& status) {
     return;
   }
   status.state = "error";
-  status.message = kStoreUnreadable + pending.error();
+  status.message = STORE_UNREADABLE + pending.error();
 }
 
 // The status as the page sees it: while the token is held in memory only, its text says so

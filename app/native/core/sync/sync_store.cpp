@@ -6,10 +6,10 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kSelectDirty =
+constexpr const char* SELECT_DIRTY =
     "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE dirty=1 LIMIT 2000";
-constexpr const char* kReadCursor = "SELECT value FROM meta WHERE key=?1";
-constexpr const char* kAcknowledge = "UPDATE items SET dirty=0 WHERE kind=?1 AND id=?2 AND updated_at=?3";
+constexpr const char* READ_CURSOR = "SELECT value FROM meta WHERE key=?1";
+constexpr const char* ACKNOWLEDGE = "UPDATE items SET dirty=0 WHERE kind=?1 AND id=?2 AND updated_at=?3";
 // The received item replaces a local row that is strictly older, or that get_item could not
 // convert (and so counts as none); one statement, so the apply reads each row once. A row that
 // stays as it is makes no change.
@@ -37,13 +37,13 @@ class Reused {
 }  // namespace
 
 Result<std::vector<Item>> select_dirty_items(Store& store) {
-  Statement st(store, kSelectDirty);
+  Statement st(store, SELECT_DIRTY);
   if (!st.ok()) return Error{store.error()};
   return collect_items(st);
 }
 
 Result<std::int64_t> read_cursor(Store& store) {
-  Statement st(store, kReadCursor);
+  Statement st(store, READ_CURSOR);
   if (!st.ok() || !st.bind(1, std::string_view("cursor"))) return Error{store.error()};
   const int rc = st.step();
   if (rc == SQLITE_DONE) return std::int64_t{0};
@@ -64,7 +64,7 @@ Result<bool> reset_cursor(Store& store) {
 }
 
 Result<bool> acknowledge_items(Store& store, const std::vector<Item>& sent) {
-  Reused ack(store, kAcknowledge);
+  Reused ack(store, ACKNOWLEDGE);
   if (!ack.ok()) return Error{store.error()};
   for (const auto& item : sent) {
     Statement& st = ack.fresh();

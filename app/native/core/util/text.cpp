@@ -114,8 +114,8 @@ std::size_t count_chars(std::string_view text) {
 }
 
 std::string size_text(std::size_t bytes) {
-  constexpr std::size_t kMio = std::size_t{1} << 20;
-  return bytes % kMio == 0 ? std::to_string(bytes / kMio) + " Mio" : std::to_string(bytes) + " octets";
+  constexpr std::size_t MIO = std::size_t{1} << 20;
+  return bytes % MIO == 0 ? std::to_string(bytes / MIO) + " Mio" : std::to_string(bytes) + " octets";
 }
 
 }  // namespace oskelt

@@ -12,7 +12,7 @@ namespace oskelt {
 
 namespace {
 
-constexpr int kShowItemsTimeoutMs = 5000;
+constexpr int SHOW_ITEMS_TIMEOUT_MS = 5000;
 
 struct GFree {
   void operator()(void* p) const { g_free(p); }
@@ -33,7 +33,7 @@ bool show_items(const char* uri) {
   const char* uris[] = {uri, nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr,
+      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, SHOW_ITEMS_TIMEOUT_MS, nullptr,
       &error);
   g_object_unref(bus);
   if (!reply) return g_error_free(error), false;

@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often a run looks whether the child has ended when the system cannot tell it at once (no
 // pidfd): its pipes may stay open after it, held by something it started.
-constexpr std::chrono::milliseconds kPollSlice{10};
+constexpr std::chrono::milliseconds POLL_SLICE{10};
 
 std::string system_text(int error) { return std::strerror(error); }
 
@@ -86,13 +86,13 @@ int spawn_child(const ProcessSpec& spec, int out, int err, pid_t& pid) {
 
 // At most this much is read from a pipe before the caller looks at its clock again; as much as
 // a pipe can hold, so one read empties the pipe of a child that has ended.
-constexpr std::size_t kReadBurst = std::size_t{1} << 20;
+constexpr std::size_t READ_BURST = std::size_t{1} << 20;
 
 // Reads what the pipe holds now, keeping what fits under RUN_OUTPUT_MAX in `into`; false once
 // the pipe has ended (or failed).
 bool read_available(int fd, std::string& into) {
   char chunk[65536];
-  for (std::size_t read = 0; read < kReadBurst;) {
+  for (std::size_t read = 0; read < READ_BURST;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
       const auto got = static_cast<std::size_t>(n);
@@ -185,7 +185,7 @@ class PosixProcesses::Children {
         for (const pollfd& p : waiting) ::close(p.fd);
         break;
       }
-      poll(waiting.data(), waiting.size(), static_cast<int>((blind ? std::min(left, kPollSlice) : left).count()));
+      poll(waiting.data(), waiting.size(), static_cast<int>((blind ? std::min(left, POLL_SLICE) : left).count()));
       for (const pollfd& p : waiting) ::close(p.fd);
     }
     // Whatever is left of each group, the leader's own children included.
@@ -290,7 +290,7 @@ RunOutcome PosixProcesses::run(const ProcessSpec& spec, std::chrono::millisecond
     if (out_open) fds[n++] = {out_read.get(), POLLIN, 0};
     if (err_open) fds[n++] = {err_read.get(), POLLIN, 0};
     if (ended_fd.get() >= 0) fds[n++] = {ended_fd.get(), POLLIN, 0};
-    poll(fds, n, static_cast<int>((ended_fd.get() >= 0 ? left : std::min(left, kPollSlice)).count()));
+    poll(fds, n, static_cast<int>((ended_fd.get() >= 0 ? left : std::min(left, POLL_SLICE)).count()));
     if (out_open) out_open = read_available(out_read.get(), outcome.out);
     if (err_open) err_open = read_available(err_read.get(), outcome.err);
   }

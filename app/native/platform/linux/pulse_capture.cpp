@@ -8,7 +8,7 @@ namespace oskelt {
 
 namespace {
 
-constexpr pa_usec_t kFragmentUsec = 20'000;  // the level meter wants buffers of a few windows
+constexpr pa_usec_t FRAGMENT_USEC = 20'000;  // the level meter wants buffers of a few windows
 
 // One connection to the server with its main loop thread. Everything below runs with the loop's
 // lock held, except the connection's own start and end.
@@ -116,7 +116,7 @@ class PulseStream final : public AudioInputStream {
     pa_stream_set_read_callback(stream_, on_read, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_USEC, &spec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) return Error{connection_->last_error()};

@@ -47,12 +47,12 @@ std::optional<std::filesystem::path> configured_documents(const std::filesystem:
   const auto text = read_whole_file(folder / "user-dirs.dirs");
   if (!text) return std::nullopt;
   std::istringstream lines(*text);
-  constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+  constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=";
   std::optional<std::filesystem::path> found;
   for (std::string line; std::getline(lines, line);) {
     const auto start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
-    found = read_value(std::string_view(line).substr(start + kKey.size()), home);
+    if (start == std::string::npos || line.compare(start, KEY.size(), KEY) != 0) continue;
+    found = read_value(std::string_view(line).substr(start + KEY.size()), home);
   }
   return found;
 }

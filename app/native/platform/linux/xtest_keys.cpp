@@ -11,13 +11,13 @@ namespace oskelt {
 
 namespace {
 
-constexpr xcb_keysym_t kSuperL = 0xffeb;
-constexpr xcb_keysym_t kLowerH = 0x0068;
+constexpr xcb_keysym_t SUPER_L = 0xffeb;
+constexpr xcb_keysym_t LOWER_H = 0x0068;
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_keysym_t keysym_of(Key key) { return key == Key::super_left ? kSuperL : kLowerH; }
+xcb_keysym_t keysym_of(Key key) { return key == Key::super_left ? SUPER_L : LOWER_H; }
 
 // The first keycode whose mapping holds the keysym; 0 when none does.
 xcb_keycode_t keycode_of(xcb_connection_t* connection, xcb_keysym_t keysym) {

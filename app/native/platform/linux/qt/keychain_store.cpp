@@ -18,8 +18,8 @@ namespace oskelt {
 
 namespace {
 
-const QString kService = QString::fromLatin1(APP_ID);
-const QString kKey = QStringLiteral("sync-token");
+const QString SERVICE = QString::fromLatin1(APP_ID);
+const QString KEY = QStringLiteral("sync-token");
 
 enum class Kind { read, write, remove };
 
@@ -52,16 +52,16 @@ void start_job(const std::shared_ptr<KeychainStore::Shared>& shared, const std::
                const QString& secret) {
   QKeychain::Job* job = nullptr;
   if (kind == Kind::read) {
-    job = new QKeychain::ReadPasswordJob(kService);
+    job = new QKeychain::ReadPasswordJob(SERVICE);
   } else if (kind == Kind::remove) {
-    job = new QKeychain::DeletePasswordJob(kService);
+    job = new QKeychain::DeletePasswordJob(SERVICE);
   } else {
-    auto* writer = new QKeychain::WritePasswordJob(kService);
+    auto* writer = new QKeychain::WritePasswordJob(SERVICE);
     writer->setTextData(secret);
     job = writer;
   }
   job->setAutoDelete(true);
-  job->setKey(kKey);
+  job->setKey(KEY);
   QObject::connect(job, &QKeychain::Job::finished, job, [shared, call, kind](QKeychain::Job* done) {
     {
       std::lock_guard lock(shared->mutex);
@@ -96,17 +96,17 @@ Result<Outcome> run(const std::shared_ptr<KeychainStore::Shared>& shared, Kind k
     call->loop = &loop;
     start_job(shared, call, kind, text);
     if (!call->outcome.done) {
-      QTimer::singleShot(kKeychainWaitMs, &loop, &QEventLoop::quit);
+      QTimer::singleShot(KEYCHAIN_WAIT_MS, &loop, &QEventLoop::quit);
       loop.exec();
     }
   } else {
     QMetaObject::invokeMethod(app, [shared, call, kind, text] { start_job(shared, call, kind, text); },
                               Qt::QueuedConnection);
     std::unique_lock lock(call->mutex);
-    call->answered.wait_for(lock, std::chrono::milliseconds(kKeychainWaitMs), [&] { return call->outcome.done; });
+    call->answered.wait_for(lock, std::chrono::milliseconds(KEYCHAIN_WAIT_MS), [&] { return call->outcome.done; });
   }
   std::lock_guard lock(call->mutex);
-  if (!call->outcome.done) return Error{"pas de réponse en " + std::to_string(kKeychainWaitMs / 1000) + " s"};
+  if (!call->outcome.done) return Error{"pas de réponse en " + std::to_string(KEYCHAIN_WAIT_MS / 1000) + " s"};
   return call->outcome;
 }
 

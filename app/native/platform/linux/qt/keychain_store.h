@@ -1,7 +1,7 @@
 #pragma once
 // The token in the Secret Service (or KWallet) through QtKeychain. Callable from any thread:
 // the jobs always run on the application's thread, and each call waits for its job at most
-// kKeychainWaitMs (in a local event loop on the application's thread, on a condition
+// KEYCHAIN_WAIT_MS (in a local event loop on the application's thread, on a condition
 // elsewhere). A job outlives a call that gave up on it, since the store may still answer it;
 // while one has not answered, further calls fail at once rather than wait again.
 
@@ -11,7 +11,7 @@
 
 namespace oskelt {
 
-inline constexpr int kKeychainWaitMs = 5000;
+inline constexpr int KEYCHAIN_WAIT_MS = 5000;
 
 class KeychainStore final : public CredentialStore {
  public:

@@ -10,15 +10,15 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* kNoApplication = "clipboard unavailable: no GUI application";
+constexpr const char* NO_APPLICATION = "clipboard unavailable: no GUI application";
 
 // Runs `work` on the GUI thread and answers its result.
 template <class Work>
 auto on_gui_thread(Work work) -> decltype(work()) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return Error{kNoApplication};
+  if (!app) return Error{NO_APPLICATION};
   if (QThread::currentThread() == app->thread()) return work();
-  decltype(work()) result = Error{kNoApplication};
+  decltype(work()) result = Error{NO_APPLICATION};
   QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
   return result;
 }
@@ -28,7 +28,7 @@ auto on_gui_thread(Work work) -> decltype(work()) {
 Result<bool> QtClipboard::write_text(const std::string& text) {
   return on_gui_thread([&]() -> Result<bool> {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return Error{kNoApplication};
+    if (!clipboard) return Error{NO_APPLICATION};
     clipboard->setText(QString::fromStdString(text));
     return true;
   });
@@ -37,7 +37,7 @@ Result<bool> QtClipboard::write_text(const std::string& text) {
 Result<std::string> QtClipboard::read_text() {
   return on_gui_thread([]() -> Result<std::string> {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return Error{kNoApplication};
+    if (!clipboard) return Error{NO_APPLICATION};
     const QMimeData* data = clipboard->mimeData();
     if (!data || !data->hasText()) return Error{"the clipboard holds no text"};
     return data->text().toStdString();

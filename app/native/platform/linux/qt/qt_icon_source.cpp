@@ -22,15 +22,15 @@
 #include <memory>
 
 #include "icons/icon_data_url.h"
+#include "platform/desktop_apps.h"
 #include "search/path_text.h"
 
 namespace oskelt {
 
 namespace {
 
-constexpr int kSize = 64;
-constexpr auto kGuiWait = std::chrono::seconds(5);
-constexpr std::string_view kAppsFolder = "shell:AppsFolder\\";
+constexpr int SIZE = 64;
+constexpr auto GUI_WAIT = std::chrono::seconds(5);
 
 // The themes a name is looked up in, in order: the one the desktop names, those the default
 // theme inherits, Adwaita. Without a desktop Qt settles on hicolor, which has no file icons;
@@ -62,14 +62,14 @@ QStringList theme_chain() {
 // is not a picture, a picture with nothing in it).
 std::optional<IconBitmap> paint(const QIcon& icon) {
   if (icon.isNull()) return std::nullopt;
-  QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+  QImage image(SIZE, SIZE, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
     icon.paint(&painter, image.rect());
   }
-  IconBitmap out{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-  for (int y = 0; y < kSize; ++y) std::memcpy(out.bgra.data() + y * kSize * 4, image.constScanLine(y), kSize * 4);
+  IconBitmap out{SIZE, SIZE, std::vector<std::uint8_t>(SIZE * SIZE * 4)};
+  for (int y = 0; y < SIZE; ++y) std::memcpy(out.bgra.data() + y * SIZE * 4, image.constScanLine(y), SIZE * 4);
   if (paints_nothing(out.bgra)) return std::nullopt;
   return out;
 }
@@ -148,7 +148,7 @@ std::optional<IconBitmap> path_icon(const std::string& path) {
 
 // On the GUI thread only.
 std::optional<IconBitmap> render(const std::string& path) {
-  return path.starts_with(kAppsFolder) ? app_icon(path.substr(kAppsFolder.size())) : path_icon(path);
+  return path.starts_with(APPS_FOLDER_PREFIX) ? app_icon(path.substr(APPS_FOLDER_PREFIX.size())) : path_icon(path);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ std::optional<IconBitmap> QtIconSource::icon_bitmap(const std::string& path) {
   auto done = std::make_shared<std::promise<std::optional<IconBitmap>>>();
   auto answer = done->get_future();
   QMetaObject::invokeMethod(app, [done, path] { done->set_value(render(path)); }, Qt::QueuedConnection);
-  if (answer.wait_for(kGuiWait) != std::future_status::ready) return std::nullopt;
+  if (answer.wait_for(GUI_WAIT) != std::future_status::ready) return std::nullopt;
   return answer.get();
 }
 

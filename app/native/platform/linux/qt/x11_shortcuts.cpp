@@ -22,9 +22,9 @@ namespace oskelt {
 
 namespace {
 
-constexpr std::uint16_t kModifierBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t MODIFIER_BITS = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 // How long the keyboard waits at most for the window that the shortcut brings up.
-constexpr int kFocusLimitMs = 1000;
+constexpr int FOCUS_LIMIT_MS = 1000;
 
 struct X11 {
   Display* display = nullptr;
@@ -83,7 +83,7 @@ X11Shortcuts::X11Shortcuts(Handler handler) : handler_(std::move(handler)) {
     XkbSetDetectableAutoRepeat(x.display, True, nullptr);
   }
   focus_limit_.setSingleShot(true);
-  focus_limit_.setInterval(kFocusLimitMs);
+  focus_limit_.setInterval(FOCUS_LIMIT_MS);
   connect(&focus_limit_, &QTimer::timeout, this, [this] { thaw_keyboard(); });
   if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -159,7 +159,7 @@ bool X11Shortcuts::nativeEventFilter(const QByteArray& type, void* message, qint
   if (grabs_.empty() || (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)) return false;
   const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
   if (key->event != key->root) return false;  // our grabs report to the root window only
-  const std::uint16_t modifiers = key->state & kModifierBits;
+  const std::uint16_t modifiers = key->state & MODIFIER_BITS;
   for (const Grab& g : grabs_) {
     if (g.keycode != key->detail) continue;
     // Left to Qt as well, which takes the event's time stamp from it: the X server ignores
