@@ -55,11 +55,8 @@ class Statement {
   bool bind(int index, std::int64_t value);
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return sqlite3_step(stmt_); }
-  // Ready to run again, without bindings.
-  void reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
+  // Ready to run again; the bindings stay until bound again.
+  void reset() { sqlite3_reset(stmt_); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

@@ -20,20 +20,6 @@ constexpr const char* APPLY_REMOTE =
     "                   OR typeof(items.data) <> 'text' OR typeof(items.deleted) <> 'integer'\n"
     "                   OR (items.device IS NOT NULL AND typeof(items.device) <> 'text')";
 
-// One prepared statement run many times; each run binds every parameter again.
-class Reused {
- public:
-  Reused(Store& store, const char* sql) : st_(store, sql) {}
-  bool ok() const { return st_.ok(); }
-  Statement& fresh() {
-    sqlite3_reset(st_.get());
-    return st_;
-  }
-
- private:
-  Statement st_;
-};
-
 }  // namespace
 
 Result<std::vector<Item>> select_dirty_items(Store& store) {
@@ -64,27 +50,27 @@ Result<bool> reset_cursor(Store& store) {
 }
 
 Result<bool> acknowledge_items(Store& store, const std::vector<Item>& sent) {
-  Reused ack(store, ACKNOWLEDGE);
-  if (!ack.ok()) return Error{store.error()};
+  Statement st(store, ACKNOWLEDGE);
+  if (!st.ok()) return Error{store.error()};
   for (const auto& item : sent) {
-    Statement& st = ack.fresh();
     if (!st.bind(1, item.kind) || !st.bind(2, item.id) || !st.bind(3, item.updated_at) || st.step() != SQLITE_DONE)
       return Error{store.error()};
+    st.reset();
   }
   return true;
 }
 
 Result<std::int64_t> apply_remote_items(Store& store, const std::vector<Item>& received) {
-  Reused write(store, APPLY_REMOTE);
-  if (!write.ok()) return Error{store.error()};
+  Statement st(store, APPLY_REMOTE);
+  if (!st.ok()) return Error{store.error()};
   std::int64_t applied = 0;
   for (const auto& item : received) {
-    Statement& st = write.fresh();
     const bool bound = st.bind(1, item.kind) && st.bind(2, item.id) && st.bind(3, to_compact(item.data)) &&
                        st.bind(4, item.updated_at) && st.bind(5, std::int64_t{item.deleted ? 1 : 0}) &&
                        (item.device ? st.bind(6, *item.device) : sqlite3_bind_null(st.get(), 6) == SQLITE_OK);
     if (!bound || st.step() != SQLITE_DONE) return Error{store.error()};
     applied += sqlite3_changes(store.handle());
+    st.reset();
   }
   return applied;
 }
