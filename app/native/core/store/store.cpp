@@ -60,12 +60,9 @@ void make_database_private(const std::string& path) {
 Result<std::optional<Item>> select_item(const Store& store, Statement& st, const std::string& kind,
                                         const std::string& id) {
   if (!st.ok() || !st.bind(1, kind) || !st.bind(2, id)) return Error{store.error()};
-  Result<std::optional<Item>> found = Error{std::string()};
-  switch (st.step()) {
-    case SQLITE_ROW: found = item_from_row(st.get()); break;
-    case SQLITE_DONE: found = std::optional<Item>(); break;
-    default: found = Error{store.error()};
-  }
+  const int step = st.step();
+  if (step != SQLITE_ROW && step != SQLITE_DONE) return Error{store.error()};
+  std::optional<Item> found = step == SQLITE_ROW ? item_from_row(st.get()) : std::nullopt;
   st.reset();
   return found;
 }
