@@ -42,10 +42,13 @@
     },
   });
 
-  function putItem({ kind, id, data, deleted }) {
+  // As the store: a write whose base is not the stored row's updated_at (or that names a base for
+  // an item there is none of) writes nothing and answers the stored item as a conflict.
+  function putItem({ kind, id, data, deleted, base }) {
+    const i = id == null ? -1 : b.items.findIndex((it) => it.kind === kind && it.id === id);
+    if (base != null && (i < 0 || b.items[i].updated_at !== base)) return { conflict: i < 0 ? null : b.items[i] };
     const item = { kind, id: id ?? 'id-' + ++nextId, data, updated_at: Math.max(Date.now(), lastStamp + 1), deleted: !!deleted };
     lastStamp = item.updated_at;
-    const i = b.items.findIndex((it) => it.kind === kind && it.id === item.id);
     if (i >= 0) b.items[i] = item;
     else b.items.push(item);
     return item;
@@ -55,12 +58,19 @@
   // all of them or none.
   function putItems({ items }) {
     const before = { items: b.items.slice(), lastStamp, nextId };
-    try {
-      return items.map((w) => answer('item_put', w));
-    } catch (err) {
+    const undo = () => {
       b.items.length = 0;
       for (const it of before.items) b.items.push(it);
       ({ lastStamp, nextId } = before);
+    };
+    try {
+      const answers = items.map((w) => answer('item_put', w));
+      const conflicts = answers.flatMap((a, index) => (Object.hasOwn(a, 'conflict') ? [{ index, item: a.conflict }] : []));
+      if (!conflicts.length) return answers;
+      undo();
+      return { conflicts };
+    } catch (err) {
+      undo();
       throw err;
     }
   }

@@ -16,6 +16,8 @@ const rows = (page) => page.$$eval('#n-list > *', (els) => els.map((e) => (e.cla
   : e.querySelector('.ck-text, .ck-edit').value ?? e.querySelector('.ck-text').textContent) + (e.classList.contains('on') ? ' ✓' : '')));
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.className);
 const clickMenu = (page, action) => page.click(`.n-menu [data-menu="${action}"]`);
+// The updated_at of the page's version of an item: the base its next write names.
+const stampOf = (page, id) => page.evaluate((i) => [...S.notes, ...S.entries].find((it) => it.id === i).updated_at, id);
 
 // The bar shown, then the note opened as from the pick view.
 async function openNote(over, id, options) {
@@ -79,9 +81,10 @@ test('adding, ticking and unticking entries', async () => {
   await settle(page);
   assert.equal((await puts(page)).length, 2);
 
+  const e1 = await stampOf(page, 'e1');
   await page.click('.ck-row:has(.ck-text:text-is("pain")) .box');
   await settle(page);
-  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e1', deleted: false, data: { note: 'c', text: 'pain', created_at: 1, done: true } });
+  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e1', deleted: false, data: { note: 'c', text: 'pain', created_at: 1, done: true }, base: e1 });
   assert.deepEqual(await rows(page), ['beurre', 'oeufs', '[Cochés (2)]', 'lait ✓', 'pain ✓']);
   assert.equal(await ui.text(page, '#n-info'), '2/4 cochés');
   assert.equal(await focused(page), 'n-add', 'the keys go back to the add field after a click');
@@ -112,9 +115,10 @@ test('edit mode: texts change when the field is left, a blank text keeps the old
   assert.equal((await puts(page)).length, 1, 'a blank text is not written');
   assert.equal(await page.inputValue(field('e1')), 'pain');
 
+  const e2 = await stampOf(page, 'e2');
   await page.click('.ck-row:has([data-entry="e2"]) [aria-label="Supprimer"]');
   await settle(page);
-  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e2', deleted: true, data: { note: 'c', text: 'lait', created_at: 2, done: true } });
+  assert.deepEqual((await puts(page)).at(-1), { kind: 'entry', id: 'e2', deleted: true, data: { note: 'c', text: 'lait', created_at: 2, done: true }, base: e2 });
   assert.deepEqual(await page.$$eval('.ck-edit', (els) => els.map((e) => e.value)), ['six oeufs', 'pain']);
 
   await page.click('text=Terminer la modification');
@@ -218,16 +222,22 @@ test('converting a text into a checklist and back', async () => {
   await page.close();
 });
 
-test('a refused write in the middle of a conversion stops it there and loses no line', async () => {
-  const page = await openNote({ items: groceries(), hold: ['item_put', 'items_put'] }, 'c');
+test('a refused conversion to text leaves the checklist as it was; converting again gives each entry once', async () => {
+  const page = await openNote({ items: groceries(), fail: { items_put: 'base locale : disque plein' } }, 'c');
+  const stored = () => page.evaluate(() => __bridge.items.filter((it) => !it.deleted).map((it) => [it.id, it.data.kind ?? it.data.text]));
   await clickMenu(page, 'convert');
-  await page.evaluate(() => __bridge.release(0)); // the note, as text
   await settle(page);
-  await page.evaluate(() => { __bridge.fail.item_put = 'base locale : disque plein'; __bridge.release(1); });
-  await settle(page);
-  assert.equal(await page.evaluate(() => __bridge.held.length), 2, 'no write after the refused one');
-  assert.equal(await page.inputValue('#n-body'), '☐ pain\n☑ lait\n☐ oeufs');
+  assert.deepEqual(await stored(), [['c', 'list'], ['e1', 'pain'], ['e2', 'lait'], ['e3', 'oeufs']]);
+  assert.deepEqual(await ui.calls(page, 'item_put'), [], 'the note is written in the batch alone');
+  assert.deepEqual(await rows(page), ['oeufs', 'pain', '[Cochés (1)]', 'lait ✓']);
+  assert.equal(await page.$eval('.n-menu [data-menu="convert"]', (el) => el.textContent), 'Convertir en texte');
   assert.notEqual(await status(page), '✓ Convertie en texte libre');
+
+  await page.evaluate(() => { delete __bridge.fail.items_put; });
+  await clickMenu(page, 'convert');
+  await settle(page);
+  assert.deepEqual(await stored(), [['c', 'text']]);
+  assert.equal(await page.inputValue('#n-body'), '☐ pain\n☑ lait\n☐ oeufs');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -507,10 +517,17 @@ test('deleting needs two clicks on the same entry; deleting cleans the recents a
   await page.keyboard.press('Escape');
   await clickMenu(page, 'delete');
   assert.deepEqual(await puts(page), []);
+  const stamps = await page.evaluate(() => Object.fromEntries([...S.notes, ...S.entries].map((it) => [it.id, it.updated_at])));
+  await page.evaluate(() => __bridge.hold.add('items_put'));
   await clickMenu(page, 'delete');
   await settle(page);
-  assert.deepEqual((await puts(page)).map((p) => [p.kind, p.id, p.deleted]),
-    [['entry', 'e3', true], ['entry', 'e2', true], ['entry', 'e1', true], ['note', 'c', true]]);
+  assert.deepEqual(await page.$eval('.n-menu [data-menu="delete"]', (el) => [el.textContent, el.disabled]), ['… suppression', true]);
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  // One batch, all or none, each item from the version the page showed.
+  assert.deepEqual(await ui.calls(page, 'item_put'), []);
+  assert.deepEqual((await puts(page)).map((p) => [p.kind, p.id, p.deleted, p.base]),
+    [['entry', 'e3', true, stamps.e3], ['entry', 'e2', true, stamps.e2], ['entry', 'e1', true, stamps.e1], ['note', 'c', true, stamps.c]]);
   assert.deepEqual((await puts(page)).at(-1).data, { theme: 'Perso', title: 'Courses', kind: 'list', body: '', pinned: false, touched: 0 });
   assert.deepEqual(await page.evaluate(() => [S.view, S.pickMode, S.filter]), ['pick', 'open', '']);
   assert.equal(await status(page), '✓ Note supprimée');
@@ -520,14 +537,24 @@ test('deleting needs two clicks on the same entry; deleting cleans the recents a
 });
 
 // Another device's write under the open page: `change` edits the harness's store as a sync round
-// would, then "items-changed" comes.
-async function fromElsewhere(page, change, arg) {
-  await page.evaluate(([source, a]) => {
-    new Function('store', 'arg', source)(__bridge.items, a);
+// would (each item it changed gets a newer stamp), then "items-changed" comes. With `held`, the
+// reload it leads to waits (releaseHeld answers it): the page still holds the versions it drew.
+async function fromElsewhere(page, change, arg, held) {
+  await page.evaluate(([source, a, hold]) => {
+    if (hold) __bridge.hold.add('items_list');
+    const store = __bridge.items;
+    const before = new Map(store.map((it) => [it, JSON.stringify(it)]));
+    new Function('store', 'arg', source)(store, a);
+    let stamp = Math.max(...store.map((it) => it.updated_at));
+    for (const it of store) if (before.get(it) !== JSON.stringify(it)) it.updated_at = ++stamp;
     __bridge.emit('items-changed');
-  }, [change, arg]);
+  }, [change, arg, held]);
   await settle(page);
 }
+const releaseHeld = (page) => page.evaluate(() => {
+  __bridge.hold.delete('items_list');
+  __bridge.held.forEach((_, i) => __bridge.release(i));
+}).then(() => settle(page));
 const caret = (page) => page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart]);
 
 test('a text note changed elsewhere with nothing typed since the last save shows the stored text at once, caret kept', async () => {
@@ -636,6 +663,52 @@ test('an entry being edited while another device changes or deletes it keeps bot
   assert.equal(await page.inputValue(field('e1')), 'pain complet');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.entry), 'e1');
   await page.close();
+});
+
+// The store decides: each of the page's writes names the version it was made from, and a newer
+// one, there before the page has read it, is answered instead of being written over.
+test('another device\'s edit stored before the page has read it is kept by every write of the page', async () => {
+  const live = (page) => page.evaluate(() => __bridge.items.filter((it) => !it.deleted)
+    .map((it) => [it.id === 'c' || it.id.startsWith('e') || it.id === 't' ? it.id : 'new', it.data.title ?? it.data.text, it.data.body ?? it.data.done]));
+  const text = () => [note('t', { title: 'Journal', kind: 'text', body: 'base' })];
+  const cases = [
+    { what: 'the text body', items: text(), id: 't', change: "store[0].data.body = 'base R1'",
+      act: async (page) => { await page.keyboard.type(' k1'); }, after: async (page) => { await page.clock.runFor(500); },
+      store: [['t', 'Journal', 'base k1'], ['new', 'Journal (autre appareil)', 'base R1']] },
+    { what: 'an entry\'s edit', change: "store.find((it) => it.id === 'e3').data.text = 'oeufs bio'",
+      act: async (page) => { await clickMenu(page, 'edit'); await page.fill('.ck-edit[data-entry="e3"]', 'six oeufs'); },
+      after: (page) => page.press('.ck-edit[data-entry="e3"]', 'Enter'),
+      store: [['c', 'c', ''], ['e1', 'pain', false], ['e2', 'lait', true], ['e3', 'six oeufs', false], ['new', 'oeufs bio', false]] },
+    { what: 'a tick', change: "store.find((it) => it.id === 'e1').data.text = 'pain complet'",
+      after: (page) => page.click('.ck-row:has(.ck-text:text-is("pain")) .box'),
+      store: [['c', 'c', ''], ['e1', 'pain complet', true], ['e2', 'lait', true], ['e3', 'oeufs', false]] },
+    { what: 'a rename', change: "store[0].data.body = 'notes'",
+      act: (page) => clickMenu(page, 'rename'), after: async (page) => { await page.fill('#n-title', 'Liste'); await page.press('#n-title', 'Enter'); },
+      store: [['c', 'Liste', 'notes'], ['e1', 'pain', false], ['e2', 'lait', true], ['e3', 'oeufs', false]] },
+    { what: 'unticking all', change: "store.find((it) => it.id === 'e2').data.text = 'lait entier'",
+      after: (page) => clickMenu(page, 'uncheck'),
+      store: [['c', 'c', ''], ['e1', 'pain', false], ['e2', 'lait entier', false], ['e3', 'oeufs', false]] },
+    { what: 'converting to text', change: "store.find((it) => it.id === 'e1').data.text = 'pain complet'",
+      after: (page) => clickMenu(page, 'convert'), store: [['c', 'c', '☐ pain complet\n☑ lait\n☐ oeufs']] },
+    { what: 'deleting the note', change: "store.find((it) => it.id === 'e1').data.text = 'pain complet'",
+      act: (page) => clickMenu(page, 'delete'), after: (page) => clickMenu(page, 'delete'),
+      store: [['c', 'c', ''], ['e1', 'pain complet', false], ['e2', 'lait', true], ['e3', 'oeufs', false]],
+      toast: '✓ Modifiée sur un autre appareil : rien n’est supprimé' },
+  ];
+  for (const c of cases) {
+    const items = c.items || [note('c', { body: '' }), entry('e1', 'c', 'pain', { created_at: 1 }), entry('e2', 'c', 'lait', { created_at: 2, done: true }),
+      entry('e3', 'c', 'oeufs', { created_at: 3 })];
+    const page = await openNote({ items }, c.id || 'c');
+    if (c.act) await c.act(page);
+    await fromElsewhere(page, c.change, null, true);
+    await c.after(page);
+    await settle(page);
+    await releaseHeld(page);
+    assert.deepEqual((await live(page)).sort(), c.store.sort(), c.what);
+    if (c.toast) assert.equal(await status(page), c.toast, c.what);
+    assert.deepEqual(page.errors, [], c.what);
+    await page.close();
+  }
 });
 
 test('"flush-pending" writes what waits at once and answers flush_done after the writes; hiding writes first', async () => {

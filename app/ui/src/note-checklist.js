@@ -4,7 +4,7 @@ import { $, sizeNewLines } from './dom.js';
 import { svg } from './icons.js';
 import { fit, render, toast } from './frame.js';
 import { focusNote, followNote, inOrder, isDone, keepAsNote } from './note-shared.js';
-import { addEntry, entriesOf, noteById, noteInfo } from './notes.js';
+import { addEntry, entriesOf, noteById, noteInfo, rewrite } from './notes.js';
 import { loadItems, onFlush, putItem, S } from './state.js';
 import { esc, str } from './text.js';
 import { fmtWhen } from './time.js';
@@ -159,8 +159,12 @@ function writeEntry(entryId, write) {
   }).catch(() => {});
 }
 
+// The box as the user saw it is inverted, onto the entry as the store holds it.
 function tick(el) {
-  writeEntry(el.dataset.entry, (e) => putItem('entry', { ...e.data, done: !isDone(e) }, e.id));
+  writeEntry(el.dataset.entry, (e) => {
+    const done = !isDone(e);
+    return rewrite(e, (v) => v && { ...v.data, done });
+  });
 }
 
 // The text an entry's field was drawn with, or last written from it.
@@ -202,21 +206,37 @@ export function commitEdit(input) {
   if (text === before) return;
   input.dataset.was = text;
   inOrder(async () => {
-    const current = entryById(id);
-    const other = current && str(current.data.text);
-    if (!current) await keepEntry(was, text);
-    else if (other !== before && other !== text) await putItem('entry', current.data); // its own copy
-    if (current) await putItem('entry', { ...current.data, text }, id);
+    let seen = before;
+    let elsewhere = null;
+    const current = entryById(id) || { ...was, deleted: true };
+    await rewrite(current, async (v) => {
+      if (!v) {
+        await keepEntry(was, text);
+        elsewhere = 'Élément supprimé sur un autre appareil : ton texte est gardé';
+        return null;
+      }
+      const other = str(v.data.text);
+      if (other !== seen && other !== text) {
+        await putItem('entry', v.data); // its own copy
+        seen = other;
+        elsewhere = 'Élément modifié sur un autre appareil : les deux versions sont gardées';
+      }
+      return { ...v.data, text };
+    });
     await loadItems();
-    if (current && (other === before || other === text)) return;
+    if (!elsewhere) return;
     redrawList();
-    toast(current ? 'Élément modifié sur un autre appareil : les deux versions sont gardées'
-      : 'Élément supprimé sur un autre appareil : ton texte est gardé');
+    toast(elsewhere);
   }).catch(() => {});
 }
 
+// An entry another device changed since it was drawn is not deleted: the list shows it as it is.
 function deleteEntry(el) {
-  writeEntry(el.dataset.entry, (e) => putItem('entry', e.data, e.id, true));
+  writeEntry(el.dataset.entry, (e) => rewrite(e, (v) => {
+    if (!v || v === e || str(v.data.text) === str(e.data.text)) return v && v.data;
+    toast('Élément modifié sur un autre appareil : il est gardé');
+    return null;
+  }, true));
 }
 
 // Before a redraw: the texts being edited are stored, since the fields are drawn anew.

@@ -4,17 +4,17 @@ import { putMessage } from './actions.js';
 import { invoke } from './native.js';
 import { $ } from './dom.js';
 import { go, render, toast } from './frame.js';
-import { bodyOf, takeDraft } from './note-text.js';
-import { focusNote, inOrder, inSequence, isDone, isTextNote, updNote, writeNote } from './note-shared.js';
-import { entriesOf, isPinned, noteById, noteText } from './notes.js';
+import { bodyOf, keepOtherVersion, takeDraft } from './note-text.js';
+import { focusNote, inOrder, isDone, isTextNote, thenReload, updNote } from './note-shared.js';
+import { entriesOf, isPinned, noteById, noteText, overWrite, rewriteAll } from './notes.js';
 import { forgetRecents } from './recents.js';
-import { putItem, putItems, S, setState } from './state.js';
+import { S, setState } from './state.js';
 import { esc, str } from './text.js';
 import { defineActions } from './views.js';
 
 // The menu entry whose writes are under way ({id, action}): it says so and takes no click.
 let busy = null;
-const BUSY_LABELS = { uncheck: '… décochage', convert: '… conversion' };
+const BUSY_LABELS = { uncheck: '… décochage', convert: '… conversion', delete: '… suppression' };
 
 function menuEntries(note) {
   const list = !isTextNote(note);
@@ -58,13 +58,13 @@ function redrawMenu() {
   if (menu && note) menu.outerHTML = noteMenu(note);
 }
 
-// An action's writes (inSequence) with its menu entry showing them under way; once they end,
+// An action's writes (thenReload) with its menu entry showing them under way; once they end,
 // whatever their outcome, the entry is drawn as usual before anything is painted.
-async function whileBusy(note, action, steps) {
+async function whileBusy(note, action, write) {
   busy = { id: note.id, action };
   redrawMenu();
   try {
-    await inSequence(steps);
+    await thenReload(write);
   } finally {
     busy = null;
     redrawMenu();
@@ -81,35 +81,57 @@ export function linesToEntries(body, t0) {
   return lines.map((l, k) => ({ text: l.text, done: l.done, created_at: t0 - lines.length + k }));
 }
 
-// The entries are written together before the note: should that fail, the note keeps its text.
+// The entries and the note in one batch, all or none: refused, the note keeps its text. A body
+// another device wrote meanwhile is kept in a copy note; a note deleted there comes back.
 async function toChecklist(note) {
   const body = takeDraft(note);
   const entries = linesToEntries(body, Date.now()).map((e) => ({ kind: 'entry', data: { note: note.id, ...e } }));
-  await whileBusy(note, 'convert', [() => putItems(entries), () => writeNote(note, { kind: 'list', body: '' })]);
+  await whileBusy(note, 'convert', () => rewriteAll(async () => {
+    const n = noteById(note.id);
+    if (n) await keepOtherVersion(n, body);
+    const data = { ...(n || note).data, kind: 'list', body: '', touched: Date.now() };
+    return [...entries, { kind: 'note', id: note.id, data, base: n ? n.updated_at : undefined }];
+  }));
   toast('Convertie en liste à cocher');
 }
 
-// Checklist to text. The note is written first: should deleting the entries fail, their lines
-// are already in the body.
+// Checklist to text: the note with one line per entry and the deletions of its entries in one
+// batch, all or none, made from the checklist as the store holds it.
 async function toText(note) {
-  const entries = [...entriesOf(note.id)].reverse();
-  const body = entries.map((e) => (isDone(e) ? '☑ ' : '☐ ') + str(e.data.text)).join('\n');
-  await whileBusy(note, 'convert', [() => writeNote(note, { kind: 'text', body }),
-    () => putItems(entries.map((e) => ({ kind: 'entry', data: e.data, id: e.id, deleted: true })))]);
+  await whileBusy(note, 'convert', () => rewriteAll(() => {
+    const n = noteById(note.id);
+    if (!n || isTextNote(n)) return null;
+    const entries = [...entriesOf(n.id)].reverse();
+    const body = entries.map((e) => (isDone(e) ? '☑ ' : '☐ ') + str(e.data.text)).join('\n');
+    return [overWrite(n, { ...n.data, kind: 'text', body, touched: Date.now() }), ...entries.map((e) => overWrite(e, e.data, true))];
+  }));
   toast('Convertie en texte libre');
 }
 
 async function uncheckAll(note) {
-  const ticked = entriesOf(note.id).filter(isDone);
-  await whileBusy(note, 'uncheck', [() => putItems(ticked.map((e) => ({ kind: 'entry', data: { ...e.data, done: false }, id: e.id })))]);
+  await whileBusy(note, 'uncheck', () => rewriteAll(() => {
+    const ticked = entriesOf(note.id).filter(isDone);
+    return ticked.length ? ticked.map((e) => overWrite(e, { ...e.data, done: false })) : null;
+  }));
   toast('Tout est décoché');
 }
 
+// The note and its entries in one batch, all or none, each from the version the page shows.
+// Should another device have changed any of them, or added an entry, nothing is deleted and the
+// page shows the note as it is now; what another device deleted already is left out.
 async function deleteNote(note) {
   takeDraft(note); // deleted here: what was typed goes with it
-  const steps = entriesOf(note.id).map((e) => () => putItem('entry', e.data, e.id, true));
-  steps.push(() => putItem('note', note.data, note.id, true));
-  await inSequence(steps);
+  const seen = new Map([...entriesOf(note.id), note].map((it) => [it.id, it]));
+  let changed = false;
+  await whileBusy(note, 'delete', () => rewriteAll(() => {
+    const now = [...entriesOf(note.id), noteById(note.id)].filter(Boolean);
+    changed = now.some((it) => !seen.has(it.id) || seen.get(it.id).updated_at !== it.updated_at);
+    return changed || !now.length ? null : now.map((it) => overWrite(it, it.data, true));
+  }));
+  if (changed) {
+    toast('Modifiée sur un autre appareil : rien n’est supprimé');
+    return;
+  }
   forgetRecents(note.id);
   go('pick', { pickMode: 'open', filter: '' });
   toast('Note supprimée');

@@ -2,7 +2,7 @@
 // note, and giving the keyboard back to the page's field after a redraw.
 import { $, q } from './dom.js';
 import { render, toast } from './frame.js';
-import { noteById, noteKind } from './notes.js';
+import { noteById, noteKind, rewrite } from './notes.js';
 import { loadItems, putItem, S, setState } from './state.js';
 
 // Every write of the note page waits for the previous one, and reads the note as it is when
@@ -15,12 +15,11 @@ export function inOrder(task) {
   return run;
 }
 
-// Writes the note with its data, the patch and a new touched, and puts the stored item into the
-// page's copy of it.
-export async function writeNote(note, patch) {
-  const stored = await putItem('note', { ...note.data, ...patch, touched: Date.now() }, note.id);
-  note.data = stored.data;
-  note.updated_at = stored.updated_at;
+// Rewrites the note from the page's version of it (`make` as rewrite takes it) and puts the
+// stored item into the page's copy of it. Answers the stored item, or null.
+export async function writeNote(note, make) {
+  const stored = await rewrite(note, make);
+  if (stored) Object.assign(note, { data: stored.data, updated_at: stored.updated_at });
   return stored;
 }
 
@@ -44,14 +43,16 @@ export function followNote(from, to) {
 // Rewrites the open note, reloads, redraws and confirms with the message; `mode`, when given, is
 // the sub-mode the page is left in once the write is done. The patch and the message may be
 // functions of the note as it is when the write's turn comes (so two quick clicks on "pin" pin
-// and unpin). A refused write leaves the page as it was.
+// and unpin); the patch goes onto the stored version should another device have changed the
+// note meanwhile (deleted there, it is not written). A refused write leaves the page as it was.
 export function updNote(patch, message, mode) {
   const id = S.noteId;
   const of = (value, note) => (typeof value === 'function' ? value(note) : value);
   return inOrder(async () => {
     const note = noteById(id);
     if (!note) return;
-    await writeNote(note, of(patch, note));
+    const change = of(patch, note);
+    await writeNote(note, (n) => n && { ...n.data, ...change, touched: Date.now() });
     await loadItems();
     if (mode !== undefined && S.noteId === id) setState({ noteMode: mode });
     render();
@@ -60,12 +61,12 @@ export function updNote(patch, message, mode) {
   }).catch(() => {});
 }
 
-// Runs steps that write one item after the other (a failure stops them where they are), then
-// reloads and redraws in any case, since the steps already done changed the store.
-export async function inSequence(steps) {
+// Runs a write, then reloads and redraws in any case: a refused write may have read the items
+// again, so what the page shows is the store as it is.
+export async function thenReload(write) {
   let failed = null;
   try {
-    for (const step of steps) await step();
+    await write();
   } catch (err) {
     failed = err ?? 'refusé';
   }

@@ -78,29 +78,38 @@ function tell(id, text) {
   if (S.noteId === id && $('n-elsewhere')) $('n-elsewhere').textContent = text;
 }
 
+// Another device's body, changed since the text area showed the note, is kept in a copy note
+// before the text typed here is written over it.
+export async function keepOtherVersion(note, text) {
+  const other = str(note.data.body);
+  if (noteKind(note) !== 'text' || !base || base.id !== note.id || other === base.body || other === text) return;
+  const copy = noteTitle(note) + ' (autre appareil)';
+  await keepAsNote({ ...note.data, title: copy });
+  base = { id: note.id, body: other }; // kept: the same version is not copied twice
+  tell(note.id, 'Modifiée sur un autre appareil : sa version est gardée dans « ' + copy + ' »');
+}
+
+// The store decides whether the note changed under the text: the write names the version the
+// page holds, and a newer one comes back instead of being written over.
 function saveBody(pending) {
   return inOrder(async () => {
     // Typed further meanwhile (a newer save is due), or taken by a conversion.
     if (draft !== pending) return;
-    let note = noteById(pending.id);
-    if (!note || noteKind(note) !== 'text') {
+    const shown = noteById(pending.id);
+    const stored = shown && await writeNote(shown, async (n) => {
+      if (!n || noteKind(n) !== 'text') return null;
+      await keepOtherVersion(n, pending.text);
+      return { ...n.data, body: pending.text, touched: Date.now() };
+    });
+    let note = stored ? shown : null;
+    if (!note) {
       // Deleted (or made a checklist) on another device while typed into: the text goes on in a
       // note of its own, which the page then shows.
       const gone = pending.id;
-      const kept = await keepAsNote({ ...pending.data, kind: 'text', body: pending.text });
-      if (draft && draft.id === gone) draft.id = kept.id;
-      followNote(gone, kept.id);
-      tell(kept.id, 'Supprimée sur un autre appareil : ton texte est gardé dans cette note');
-      note = kept;
-    } else {
-      const other = str(note.data.body);
-      if (base && base.id === note.id && other !== base.body && other !== pending.text) {
-        // Changed on another device since the text area showed it: both versions are kept.
-        const copy = noteTitle(note) + ' (autre appareil)';
-        await keepAsNote({ ...note.data, title: copy });
-        tell(note.id, 'Modifiée sur un autre appareil : sa version est gardée dans « ' + copy + ' »');
-      }
-      await writeNote(note, { body: pending.text });
+      note = await keepAsNote({ ...pending.data, kind: 'text', body: pending.text });
+      if (draft && draft.id === gone) draft.id = note.id;
+      followNote(gone, note.id);
+      tell(note.id, 'Supprimée sur un autre appareil : ton texte est gardé dans cette note');
     }
     base = { id: note.id, body: pending.text };
     if (draft !== pending) return;

@@ -1,6 +1,6 @@
 // Notes and checklist entries as the page stores them: names, lookups, counts, the note as
 // plain text, themes, and writing new notes and entries.
-import { loadItems, putItem, S } from './state.js';
+import { loadItems, putItem, putItems, S } from './state.js';
 import { str, units } from './text.js';
 
 // The query box's placeholder while a note or the create view is shown.
@@ -70,6 +70,46 @@ export function NOTE_THEMES() {
   return [...themes];
 }
 
+// How often a write made from the page's version of an item is made again from the store's,
+// each time another write came in between, before it counts as refused.
+const TRIES = 5;
+export const REFUSED = 'modifiée sans cesse sur un autre appareil';
+
+// Rewrites an item from the page's version of it: `make(version)` gives the new data (it may
+// write other items first), or null to write nothing. The write names the version's updated_at
+// as its base; should the store hold another version (a sync round came in between), it writes
+// nothing and answers that one, and the data is made again from it. A version deleted or gone is
+// handed to `make` as null: data it still gives brings the item back. Answers the stored item,
+// or null when nothing was written.
+export async function rewrite(item, make, deleted) {
+  let version = item.deleted ? null : item;
+  for (let tries = 0; tries < TRIES; tries++) {
+    const data = await make(version);
+    if (data == null) return null;
+    const answer = await putItem(item.kind, data, item.id, deleted, version ? version.updated_at : undefined);
+    if (!Object.hasOwn(answer, 'conflict')) return answer;
+    version = answer.conflict && !answer.conflict.deleted ? answer.conflict : null;
+  }
+  throw REFUSED;
+}
+
+// A batch made from the page's items (`build()` gives its writes, each with its base, or null
+// for nothing to write): should the store hold other versions of some, it writes nothing, the
+// items are read again and the batch is made anew from them. Answers the stored items, or null.
+export async function rewriteAll(build) {
+  for (let tries = 0; tries < TRIES; tries++) {
+    const writes = await build();
+    if (!writes) return null;
+    const answer = await putItems(writes);
+    if (Array.isArray(answer)) return answer;
+    await loadItems();
+  }
+  throw REFUSED;
+}
+
+// A write of `item` with the data, from the version the page holds.
+export const overWrite = (item, data, deleted) => ({ kind: item.kind, id: item.id, data, deleted, base: item.updated_at });
+
 export async function createNote(title, theme, kind) {
   const data = {
     theme: theme || 'Général', title: title || 'Sans titre', kind: kind || 'list',
@@ -80,13 +120,18 @@ export async function createNote(title, theme, kind) {
   return note;
 }
 
+// The text goes at the end of a text note's body, or into a new entry of a checklist; either way
+// onto the note as it is stored, should another device have changed it meanwhile, and a note
+// deleted elsewhere comes back with it.
 export async function addEntry(note, text) {
   if (noteKind(note) === 'text') {
-    const body = str(note.data.body).replace(/\s+$/, '');
-    await putItem('note', { ...note.data, body: body ? body + '\n' + text : text, touched: Date.now() }, note.id);
+    await rewrite(note, (n) => {
+      const body = str((n || note).data.body).replace(/\s+$/, '');
+      return { ...(n || note).data, body: body ? body + '\n' + text : text, touched: Date.now() };
+    });
   } else {
     await putItem('entry', { note: note.id, text, created_at: Date.now(), done: false });
-    await putItem('note', { ...note.data, touched: Date.now() }, note.id);
+    await rewrite(note, (n) => ({ ...(n || note).data, touched: Date.now() }));
   }
   await loadItems();
 }

@@ -82,13 +82,19 @@ export async function loadStatus() {
   S.status = await invoke('sync_status');
 }
 
-export const putItem = (kind, data, id, deleted) =>
-  invoke('item_put', { kind, id: id ?? null, data, deleted: deleted ?? false });
+// A write with `base`, the updated_at of the version the page edited, is stored only while that
+// version is the stored one; otherwise nothing is written and the answer is {conflict: the
+// stored item, or null when there is none}.
+const writeArgs = (kind, data, id, deleted, base) =>
+  ({ kind, id: id ?? null, data, deleted: deleted ?? false, ...(base !== undefined && { base }) });
 
-// Many writes ({kind, data, id, deleted}) as one: stored in order in one transaction, all of
-// them or, when one is refused, none; answers the stored items in order.
+export const putItem = (kind, data, id, deleted, base) => invoke('item_put', writeArgs(kind, data, id, deleted, base));
+
+// Many writes ({kind, data, id, deleted, base}) as one: stored in order in one transaction, all
+// of them or, when one is refused, none; answers the stored items in order, or, when the base of
+// some no longer holds, {conflicts: [{index, item}]} with nothing stored.
 export const putItems = (writes) => (writes.length
-  ? invoke('items_put', { items: writes.map((w) => ({ kind: w.kind, id: w.id ?? null, data: w.data, deleted: w.deleted ?? false })) })
+  ? invoke('items_put', { items: writes.map((w) => writeArgs(w.kind, w.data, w.id, w.deleted, w.base)) })
   : Promise.resolve([]));
 
 // The writes that wait for a moment (the note body's autosave, an entry being edited): each
