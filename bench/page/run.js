@@ -3,8 +3,8 @@
 // entries, 200 reminders, 8 file hits on every text; for the note page, a checklist of 2,000
 // entries and a long text note besides): for each view, the time from one user action (a
 // keystroke, an arrow, a click, a control of the settings form, a tick) to the redrawn and
-// laid-out panel. Then the note page's three actions that write every entry of a checklist
-// (unticking all, the two conversions) at 5,000 entries, with the time at 50 beside, against the
+// laid-out panel. Then the note page's four actions that write every entry of a checklist
+// (unticking all, the two conversions, deleting the note) at 5,000 entries, with the time at 50 beside, against the
 // real store (native.js). Prints per view the 95th percentile of the actions' best times over the rounds
 // beside the goal, the median and 95th percentile of all the times, the page's CPU time per
 // action (which the load of the machine does not stretch as it stretches the wall-clock times)
@@ -199,6 +199,7 @@ const BULK = [
   { action: 'Tout décocher', menu: 'uncheck', start: 'uncheck' },
   { action: 'convert to text', menu: 'convert', start: 'to-text' },
   { action: 'convert to checklist', menu: 'convert', start: 'to-list' },
+  { action: 'Supprimer la note', menu: 'delete', start: 'delete' },
 ];
 const STORE_COMMANDS = ['items_list', 'item_put', 'items_put'];
 
@@ -245,6 +246,8 @@ async function openCorePage(browser, url, settingsView, status) {
 async function bulkTimed({ id, n, menu, start }) {
   await loadItems();
   go('note', { noteId: id, pickMode: 'open' });
+  // Deleting takes two clicks: the first, untimed, arms the confirmation.
+  if (menu === 'delete') document.querySelector('.n-menu [data-menu="delete"]').click();
   const bar = document.getElementById('bar');
   void bar.offsetHeight;
   const t0 = performance.now();
@@ -257,7 +260,8 @@ async function bulkTimed({ id, n, menu, start }) {
   const kind = note && note.data.kind;
   const done = start === 'uncheck' ? entries.length === n && entries.every((e) => !e.data.done)
     : start === 'to-text' ? kind === 'text' && entries.length === 0
-      : kind === 'list' && entries.length === n;
+      : start === 'delete' ? !note && entries.length === 0
+        : kind === 'list' && entries.length === n;
   return { ms, done };
 }
 

@@ -50,7 +50,7 @@ function makeNotePages(n) {
 }
 
 // For the note page's bulk actions: the note `id` with n entries, as each action starts from it.
-// "uncheck": a checklist whose entries are all ticked; "to-text": a checklist, a third ticked;
+// "uncheck": a checklist whose entries are all ticked; "to-text" and "delete": a checklist, a third ticked;
 // "to-list": a text note of n lines, some with the markers a conversion takes off.
 function makeBulkNote(id, n, start) {
   let seed = 11;

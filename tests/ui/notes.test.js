@@ -21,10 +21,11 @@ async function saveIdea(page, idea, noteTitle) {
 
 test('saving an idea into a text note appends a line after the trimmed body', async () => {
   const page = await openShown({ items: [note('j', { title: 'Journal', kind: 'text', body: 'ligne 1\n\n  \n', extra: 7 })] });
+  const base = await page.evaluate(() => S.notes[0].updated_at);
   await saveIdea(page, 'nouvelle idée', 'Journal');
   const [put] = await puts(page);
   assert.deepEqual(put, {
-    kind: 'note', id: 'j', deleted: false,
+    kind: 'note', id: 'j', deleted: false, base,
     data: { theme: 'Général', title: 'Journal', kind: 'text', body: 'ligne 1\nnouvelle idée', pinned: false, touched: NOW, extra: 7 },
   });
   assert.equal(await ui.text(page, '#body h2'), 'Ajouté à Général › Journal');
