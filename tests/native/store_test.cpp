@@ -62,16 +62,17 @@ TEST_F(StoreTest, StampsNeverGoBack) {
 TEST_F(StoreTest, ABatchIsStoredWholeAndInOrderOrNotAtAll) {
   put("a", 1);
   const auto write = [](const std::string& id, const Json& data, bool deleted = false) {
-    return Item{"note", id, data, 0, deleted, std::nullopt};
+    return ItemPut{"note", id, data, deleted, std::nullopt};
   };
   auto batch = put_items(store, clock, {write("b", 2), write("a", 3), write("b", 4, true)}, "pc");
   ASSERT_TRUE(batch.ok()) << batch.error();
-  ASSERT_EQ(batch->size(), 3u);
+  const auto& items = std::get<std::vector<Item>>(*batch);
+  ASSERT_EQ(items.size(), 3u);
   // Stamped as the same writes one after the other: b written twice gets its first stamp + 1.
-  EXPECT_EQ((*batch)[0], (Item{"note", "b", 2, 10'000'000, false, "pc"}));
-  EXPECT_EQ((*batch)[1], (Item{"note", "a", 3, 10'000'001, false, "pc"}));
-  EXPECT_EQ((*batch)[2], (Item{"note", "b", 4, 10'000'001, true, "pc"}));
-  EXPECT_EQ(**get_item(store, "note", "b"), (*batch)[2]);
+  EXPECT_EQ(items[0], (Item{"note", "b", 2, 10'000'000, false, "pc"}));
+  EXPECT_EQ(items[1], (Item{"note", "a", 3, 10'000'001, false, "pc"}));
+  EXPECT_EQ(items[2], (Item{"note", "b", 4, 10'000'001, true, "pc"}));
+  EXPECT_EQ(**get_item(store, "note", "b"), items[2]);
   EXPECT_EQ(*count_pending(store), 2);
 
   // A write refused in the middle: the ones before it are rolled back, the ones after never run.
@@ -82,6 +83,67 @@ TEST_F(StoreTest, ABatchIsStoredWholeAndInOrderOrNotAtAll) {
   EXPECT_EQ(refused.error(), "refusé");
   EXPECT_FALSE(get_item(store, "note", "c")->has_value());
   EXPECT_EQ((*get_item(store, "note", "a"))->data, 3);
+  EXPECT_EQ(*count_pending(store), 0);
+  EXPECT_EQ(put("c", 9).data, 9);  // no transaction left open
+}
+
+// A write made from a version of the item is stored only while that version is the stored one.
+TEST_F(StoreTest, AWriteFromAnOlderVersionIsRefusedWithTheStoredRow) {
+  exec("INSERT INTO items VALUES('note','live','\"theirs\"',500,0,'B',0)");
+  exec("INSERT INTO items VALUES('note','gone','\"theirs\"',600,1,'B',0)");
+  const Item live{"note", "live", "theirs", 500, false, "B"};
+  const Item gone{"note", "gone", "theirs", 600, true, "B"};
+  struct Case {
+    const char* what;
+    const char* id;
+    std::optional<std::int64_t> base;
+    bool refused;
+  } cases[] = {
+      {"no base: written as ever", "live", std::nullopt, false},
+      {"the stored version", "live", 500, false},
+      {"an older version", "live", 499, true},
+      {"a newer version", "live", 501, true},
+      {"deleted since", "gone", 599, true},
+      {"the tombstone it saw", "gone", 600, false},
+      {"no row at all", "absent", 1, true},
+      {"no row and no base: a new item", "absent", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("SAVEPOINT each");
+    const auto before = *get_item(store, "note", c.id);
+    auto written = put_item_from(store, clock, ItemPut{"note", c.id, "mine", false, c.base}, "pc");
+    ASSERT_TRUE(written.ok()) << written.error();
+    const auto row = *get_item(store, "note", c.id);
+    if (c.refused) {
+      ASSERT_TRUE(std::holds_alternative<Conflict>(*written));
+      EXPECT_EQ(std::get<Conflict>(*written).stored, before) << "the stored row is the answer";
+      EXPECT_EQ(row, before) << "nothing written";
+      EXPECT_EQ(*count_pending(store), 0);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Item>(*written));
+      EXPECT_EQ(std::get<Item>(*written), (Item{"note", c.id, "mine", 10'000'000, false, "pc"}));
+      EXPECT_EQ(row, std::get<Item>(*written));
+    }
+    exec("ROLLBACK TO each");
+    exec("RELEASE each");
+  }
+  EXPECT_EQ(**get_item(store, "note", "live"), live);
+
+  // In a batch, one write whose base no longer holds keeps every write out; each such write is named.
+  auto batch = put_items(store, clock,
+                         {ItemPut{"note", "new", 1, false, std::nullopt}, ItemPut{"note", "live", 2, false, 500},
+                          ItemPut{"note", "gone", 3, true, 599}, ItemPut{"note", "absent", 4, false, 7}},
+                         "pc");
+  ASSERT_TRUE(batch.ok()) << batch.error();
+  const auto& conflicts = std::get<std::vector<Conflict>>(*batch);
+  ASSERT_EQ(conflicts.size(), 2u);
+  EXPECT_EQ(conflicts[0].index, 2u);
+  EXPECT_EQ(conflicts[0].stored, gone);
+  EXPECT_EQ(conflicts[1].index, 3u);
+  EXPECT_EQ(conflicts[1].stored, std::nullopt);
+  EXPECT_FALSE(get_item(store, "note", "new")->has_value());
+  EXPECT_EQ(**get_item(store, "note", "live"), live);
   EXPECT_EQ(*count_pending(store), 0);
   EXPECT_EQ(put("c", 9).data, 9);  // no transaction left open
 }
@@ -267,4 +329,38 @@ TEST(DamagedStore, ReadersFailWithTheCauseInsteadOfAnsweringAShortList) {
   const Answer put = *test::call_command(dispatcher, "item_put", {{"kind", "note"}, {"id", "n"}, {"data", 1}});
   if (put.ok) EXPECT_EQ((*get_item(*d.core().db.lock(), "note", "n"))->data, 1);
   else EXPECT_TRUE(put.text.starts_with("Enregistrement impossible : ")) << put.text;
+}
+
+// The page tells the three answers apart: the stored item, {"conflict": ...} or an error text.
+TEST(ItemCommands, AWriteFromAnotherVersionAnswersTheStoredItemAsAConflict) {
+  test::TestCore d;
+  test::ThreadPool pool;
+  Dispatcher dispatcher{pool};
+  add_core_commands(dispatcher, d.setup.core);
+  const auto call = [&](const char* cmd, const Json& args) { return *test::call_command(dispatcher, cmd, args); };
+  const Item theirs = d.put("note", "n", "theirs");
+  const Json stored = Json::parse(item_to_json(theirs));
+  while (d.setup.sync_wake->wait_for(std::chrono::milliseconds(0)) == WakeResult::woken) {}
+
+  Answer refused = call("item_put", {{"kind", "note"}, {"id", "n"}, {"data", "mine"}, {"base", theirs.updated_at - 1}});
+  ASSERT_TRUE(refused.ok) << refused.text;
+  EXPECT_EQ(Json::parse(refused.text), (Json{{"conflict", stored}}));
+  EXPECT_EQ(call("item_put", {{"kind", "note"}, {"id", "none"}, {"data", 1}, {"base", 5}}).text, R"({"conflict":null})");
+  EXPECT_EQ(d.setup.sync_wake->wait_for(std::chrono::milliseconds(0)), WakeResult::timed_out) << "nothing to send";
+
+  Answer batch = call("items_put", {{"items",
+                                     {{{"kind", "note"}, {"id", "x"}, {"data", 1}},
+                                      {{"kind", "note"}, {"id", "n"}, {"data", "mine"}, {"base", 1}}}}});
+  ASSERT_TRUE(batch.ok) << batch.text;
+  EXPECT_EQ(Json::parse(batch.text), (Json{{"conflicts", {{{"index", 1}, {"item", stored}}}}}));
+  EXPECT_FALSE(d.get("note", "x")) << "all or none";
+  EXPECT_EQ(d.get("note", "n"), theirs);
+
+  Answer written = call("item_put", {{"kind", "note"}, {"id", "n"}, {"data", "mine"}, {"base", theirs.updated_at}});
+  ASSERT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(Json::parse(written.text)["data"], "mine");
+  EXPECT_EQ(call("item_put", {{"kind", "note"}, {"data", 1}, {"base", "12"}}).text,
+            R"(invalid args `base` for command `item_put`: invalid type: string "12", expected i64)");
+  EXPECT_TRUE(call("items_put", {{"items", {{{"kind", "note"}, {"id", "y"}, {"data", 1}, {"base", nullptr}}}}}).ok);
+  EXPECT_TRUE(d.get("note", "y")) << "a null base is no base";
 }

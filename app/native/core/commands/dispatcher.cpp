@@ -74,6 +74,14 @@ bool ArgReader::optional_bool(const char* key) {
   return *r;
 }
 
+std::optional<std::int64_t> ArgReader::optional_i64(const char* key) {
+  const Json* v = lookup(key, false);
+  if (!v || v->is_null()) return std::nullopt;
+  auto r = read_i64(*v);
+  if (!r) return fail(key, r.error()), std::nullopt;
+  return *r;
+}
+
 Settings ArgReader::settings(const char* key) {
   const Json* v = lookup(key, true);
   if (!v) return {};

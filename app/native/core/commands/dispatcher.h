@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,7 @@ class ArgReader {
   Json any(const char* key);
   bool boolean(const char* key);
   bool optional_bool(const char* key);
+  std::optional<std::int64_t> optional_i64(const char* key);
   Settings settings(const char* key);
   // The key's array of objects, each handed in order to `read` as a reader of its own keys; the
   // first failure, of the array or inside an element, is this reader's and ends the reading.

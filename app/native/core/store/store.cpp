@@ -72,19 +72,21 @@ class ItemWriter {
  public:
   explicit ItemWriter(Store& store) : store_(store), select_(store, SELECT_ITEM), upsert_(store, UPSERT_ITEM) {}
 
-  Result<Item> put(const Clock& clock, const std::string& kind, const std::string& id, const Json& data,
-                   bool deleted, const std::string& device) {
-    const auto previous = select_item(store_, select_, kind, id);
+  // The previous row is read once: it gives the stamp floor and, for a write made from a
+  // version, tells whether that version is still the stored one.
+  Result<Written> put(const Clock& clock, const ItemPut& put, const std::string& device) {
+    const auto previous = select_item(store_, select_, put.kind, put.id);
     if (!previous) return Error{previous.error()};
+    if (put.base && (!*previous || (*previous)->updated_at != *put.base)) return Written{Conflict{0, *previous}};
     const std::int64_t floor = *previous ? stamp_after((*previous)->updated_at) : 1;
     const std::int64_t updated_at = std::max(clock.now_ms(), floor);
-    const bool stored = upsert_.ok() && upsert_.bind(1, kind) && upsert_.bind(2, id) &&
-                        upsert_.bind(3, to_compact(data)) && upsert_.bind(4, updated_at) &&
-                        upsert_.bind(5, std::int64_t{deleted ? 1 : 0}) && upsert_.bind(6, device) &&
+    const bool stored = upsert_.ok() && upsert_.bind(1, put.kind) && upsert_.bind(2, put.id) &&
+                        upsert_.bind(3, to_compact(put.data)) && upsert_.bind(4, updated_at) &&
+                        upsert_.bind(5, std::int64_t{put.deleted ? 1 : 0}) && upsert_.bind(6, device) &&
                         upsert_.step() == SQLITE_DONE;
     if (!stored) return Error{store_.error()};
     upsert_.reset();
-    return Item{kind, id, data, updated_at, deleted, device};
+    return Written{Item{put.kind, put.id, put.data, updated_at, put.deleted, device}};
   }
 
  private:
@@ -172,21 +174,38 @@ Result<std::optional<Item>> get_item(Store& store, const std::string& kind, cons
 
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device) {
-  return ItemWriter(store).put(clock, kind, id, data, deleted, device);
+  auto written = put_item_from(store, clock, ItemPut{kind, id, data, deleted, std::nullopt}, device);
+  if (!written) return Error{written.error()};
+  return std::get<Item>(std::move(*written));  // no base: never a conflict
 }
 
-Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vector<Item> items,
-                                    const std::string& device) {
+Result<Written> put_item_from(Store& store, const Clock& clock, const ItemPut& put, const std::string& device) {
+  return ItemWriter(store).put(clock, put, device);
+}
+
+Result<BatchWritten> put_items(Store& store, const Clock& clock, const std::vector<ItemPut>& puts,
+                               const std::string& device) {
   Transaction transaction(store);
   if (auto begun = transaction.begin(); !begun) return Error{begun.error()};
   ItemWriter writer(store);
-  for (Item& item : items) {
-    auto stored = writer.put(clock, item.kind, item.id, item.data, item.deleted, device);
-    if (!stored) return Error{stored.error()};
-    item = std::move(*stored);
+  std::vector<Item> items;
+  std::vector<Conflict> conflicts;
+  items.reserve(puts.size());
+  // After a conflict the later writes still run, so that the answer names every write whose base
+  // no longer holds; the transaction is then rolled back.
+  for (std::size_t i = 0; i < puts.size(); ++i) {
+    auto written = writer.put(clock, puts[i], device);
+    if (!written) return Error{written.error()};
+    if (auto* conflict = std::get_if<Conflict>(&*written)) {
+      conflict->index = i;
+      conflicts.push_back(std::move(*conflict));
+    } else {
+      items.push_back(std::get<Item>(std::move(*written)));
+    }
   }
+  if (!conflicts.empty()) return BatchWritten{std::move(conflicts)};
   if (auto committed = transaction.commit(); !committed) return Error{committed.error()};
-  return items;
+  return BatchWritten{std::move(items)};
 }
 
 Result<std::vector<Item>> list_items(Store& store, const std::string& kind) {

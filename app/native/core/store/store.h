@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/clock.h"
@@ -95,10 +96,37 @@ Result<std::optional<Item>> get_item(Store& store, const std::string& kind, cons
 // Fails, storing nothing, when the previous row cannot be read.
 Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind, const std::string& id,
                       const Json& data, bool deleted, const std::string& device);
-// put_item for each item's kind, id, data and deleted, in order, in one transaction: the items as
-// stored, or the first failure's error with none of them stored.
-Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vector<Item> items,
-                                    const std::string& device);
+
+// One write of the page: put_item's kind, id, data and deleted and, for an item it edited, the
+// updated_at of the version it edited from.
+struct ItemPut {
+  std::string kind;
+  std::string id;
+  Json data;
+  bool deleted = false;
+  std::optional<std::int64_t> base;
+};
+
+// A write refused because the item is no longer the version it was made from: another write, a
+// sync round's most often, came in between. `stored` is the row as it is now, deleted or not, or
+// nothing when there is none; `index` is the write's place in its batch.
+struct Conflict {
+  std::size_t index = 0;
+  std::optional<Item> stored;
+};
+// What a write made from a version answers, alone or as a batch.
+using Written = std::variant<Item, Conflict>;
+using BatchWritten = std::variant<std::vector<Item>, std::vector<Conflict>>;
+
+// put_item, unless the write names a base the stored row does not carry (another updated_at, or
+// no row at all): then nothing is written and the answer is the conflict. A tombstone stamped
+// `base` is the version the writer saw and is written over like any other.
+Result<Written> put_item_from(Store& store, const Clock& clock, const ItemPut& put, const std::string& device);
+// put_item_from for each write, in order, in one transaction, all or none: the items as stored;
+// or every write whose base no longer holds, with nothing stored; or the first failure's error,
+// with nothing stored.
+Result<BatchWritten> put_items(Store& store, const Clock& clock, const std::vector<ItemPut>& puts,
+                               const std::string& device);
 // A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
 // Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that

@@ -1,7 +1,6 @@
 #include "sync/sync_protocol.h"
 
 #include <charconv>
-#include <limits>
 
 namespace oskelt {
 
@@ -24,17 +23,6 @@ bool is_duplicate_record_key(const JsonPath& where, const std::string&) {
   if (where.empty()) return true;
   if (where.size() != 2 || !std::holds_alternative<std::size_t>(where[1])) return false;
   return where[0] == JsonPath::value_type(std::string("items")) || where[0] == JsonPath::value_type(std::size_t{1});
-}
-
-Result<std::int64_t> read_i64(const Json& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return static_cast<std::int64_t>(u);
-    return Error{"invalid value: integer `" + std::to_string(u) + "`, expected i64"};
-  }
-  return Error{invalid_type(v, "i64")};
 }
 
 Error missing(const char* field) { return Error{std::string("missing field `") + field + "`"}; }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace oskelt {
@@ -51,6 +53,17 @@ Result<std::string> read_string(const Json& value) {
 Result<bool> read_bool(const Json& value) {
   if (!value.is_boolean()) return Error{invalid_type(value, "a boolean")};
   return value.get<bool>();
+}
+
+Result<std::int64_t> read_i64(const Json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return static_cast<std::int64_t>(u);
+    return Error{"invalid value: integer `" + std::to_string(u) + "`, expected i64"};
+  }
+  return Error{invalid_type(value, "i64")};
 }
 
 bool is_valid_utf8(std::string_view text) {

@@ -31,6 +31,7 @@ std::string invalid_type(const Json& found, std::string_view expected);
 
 Result<std::string> read_string(const Json& value);
 Result<bool> read_bool(const Json& value);
+Result<std::int64_t> read_i64(const Json& value);
 
 bool is_valid_utf8(std::string_view text);
 
