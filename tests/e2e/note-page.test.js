@@ -74,7 +74,7 @@ describe('the note page in the program', () => {
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 
-  test('a long checklist unticked and converted to text and back: every entry in the store, in order', async () => {
+  test('a long checklist unticked, converted to text and back, then deleted: every entry in the store, in order', async () => {
     const n = 300;
     const entries = Array.from({ length: n }, (_, i) => ({ kind: 'entry', id: 'big-' + i,
       data: { note: 'big', text: 'élément ' + i, created_at: 1000 + i, done: i % 2 === 0 } }));
@@ -105,6 +105,11 @@ describe('the note page in the program', () => {
     }, undefined, 'the entries back');
     back.sort((a, b) => a.data.created_at - b.data.created_at);
     assert.deepEqual(back.map((e) => e.data.text), entries.map((e) => e.data.text));
+
+    await choose('delete'); // arms the confirmation
+    await choose('delete');
+    await until(async () => !(await note()) && (await ours()).length === 0, undefined, 'the note and its entries deleted');
+    assert.equal(await view(), 'pick');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 });
