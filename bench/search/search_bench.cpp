@@ -1,7 +1,9 @@
 // search_bench: figures for the file search, each beside its goal.
-//   (a) search_files on a synthetic 400,000-entry index per query class (1 character, 2 to 8
-//       characters, synonym rows, several words), beside F = one memmem pass of the folded
-//       query over all folded names, timed side by side; goal: search/F at most 3 at p99;
+//   (a) search_files on a synthetic 400,000-entry index per query class, timed side by side with
+//       F, memmem passes over all folded names: for the plain classes (1 character, 2 to 8
+//       characters, synonym rows, several words) one pass of the folded query, goal search/F at
+//       most 2 at p99; for the shapes users also type or paste (repeated letters, many short
+//       words, punctuation, pasted sentences) one pass per distinct word, goal at most 3;
 //   (b) build_index on a synthetic folder tree beside fd (goal: at most 1.5x) and find;
 //   (c) the index's memory per entry beside the bytes of the strings it holds.
 // A sample of the queries is checked against the plain search before any time is trusted.
@@ -84,7 +86,8 @@ void print_memory(const char* what, const FileIndex& index) {
               index.size(), held, strings, held / strings);
 }
 
-constexpr double SEARCH_GOAL = 3.0;  // search / F at p99
+constexpr double PLAIN_GOAL = 2.0;   // search / F at p99, plain classes
+constexpr double SHAPED_GOAL = 3.0;  // the same, shaped classes
 constexpr double BUILD_GOAL = 1.5;   // build / fd
 constexpr int QUERIES_PER_CLASS = 200;
 constexpr int CHECKED_PER_CLASS = 10;
@@ -95,6 +98,19 @@ std::string joined_tokens(std::string_view query) {
   return out;
 }
 
+const char* const CLASS_LABELS[] = {"1 char",          "2-8 chars",   "synonym rows", "several words",
+                                    "repeated letters", "short words", "punctuation",  "pasted lines"};
+constexpr int SHAPED = 4;  // the first shaped class
+
+// F for a query of a shaped class: each distinct word found once.
+std::size_t distinct_words_pass(std::string_view folds, std::string_view query) {
+  std::vector<std::string> seen;
+  std::size_t hits = 0;
+  for (auto& t : query_tokens(query))
+    if (std::find(seen.begin(), seen.end(), t) == seen.end()) hits += memmem_pass(folds, t), seen.push_back(std::move(t));
+  return hits;
+}
+
 // Queries of one class, drawn from the synthetic index.
 std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& random, int which) {
   static const char* const SYNONYM_QUERIES[] = {"cv",      "CV",       "photos", " Photo ", "photo",
@@ -102,7 +118,9 @@ std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& ran
   std::vector<std::string> out;
   while (out.size() < QUERIES_PER_CLASS) {
     std::string q;
-    if (which == 2) {
+    if (which >= SHAPED) {
+      q = test::shaped_query(index, random, static_cast<test::QueryShape>(which - SHAPED));
+    } else if (which == 2) {
       q = SYNONYM_QUERIES[out.size() % std::size(SYNONYM_QUERIES)];
     } else if (which == 3) {
       // Two to four words: pieces of names, single letters, initials.
@@ -115,8 +133,8 @@ std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& ran
     const std::size_t chars = tokens.size() == 1 ? count_chars(tokens[0]) : 0;
     const bool fits = which == 0   ? chars == 1
                       : which == 1 ? chars >= 2 && chars <= 8
-                      : which == 2 ? !tokens.empty()
-                                   : tokens.size() >= 2;
+                      : which == 2 || which >= SHAPED ? !tokens.empty()
+                                                      : tokens.size() >= 2;
     if (fits) out.push_back(std::move(q));
   }
   return out;
@@ -135,22 +153,28 @@ void bench_search() {
               "    (processor time of the thread, best of 5 side by side per query)\n");
   const FileIndex index = test::synthetic_index(400'000, 1);
   std::mt19937 random(2);
-  const char* labels[] = {"1 char", "2-8 chars", "synonym rows", "several words"};
   bool all_met = true;
-  for (int which = 0; which < 4; ++which) {
+  for (int which = 0; which < static_cast<int>(std::size(CLASS_LABELS)); ++which) {
+    const double goal = which >= SHAPED ? SHAPED_GOAL : PLAIN_GOAL;
     const auto queries = class_queries(index, random, which);
+    // The plain search tries every word on every name: pasted lines are checked by the tests, on
+    // a smaller index.
     for (int k = 0; k < CHECKED_PER_CLASS; ++k)
-      if (!agrees_with_plain(index, queries[static_cast<std::size_t>(k) * queries.size() / CHECKED_PER_CLASS]))
-        std::exit(1);
+      for (std::size_t at = static_cast<std::size_t>(k) * queries.size() / CHECKED_PER_CLASS; at < queries.size(); ++at)
+        if (query_tokens(queries[at]).size() <= 60) {
+          if (!agrees_with_plain(index, queries[at])) std::exit(1);
+          break;
+        }
     std::vector<double> search_ms, floor_ms, ratios;
     std::size_t sink = 0;
     for (const auto& q : queries) {
       const std::string needle = joined_tokens(q);
       // Side by side, best of five: a pause of the shared machine spoils one run, not the figure.
       double f = 1e9, s = 1e9;
-      for (int round = 0; round < 5; ++round) {
+      // A slow query is timed once: its figure cannot be spoilt by much.
+      for (int round = 0; round < 5 && (round == 0 || s < 50); ++round) {
         double start = thread_cpu_ms();
-        sink += memmem_pass(index.folds(), needle);
+        sink += which >= SHAPED ? distinct_words_pass(index.folds(), q) : memmem_pass(index.folds(), needle);
         f = std::min(f, thread_cpu_ms() - start);
         start = thread_cpu_ms();
         sink += search_index(index, q, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME).size();
@@ -162,12 +186,14 @@ void bench_search() {
     }
     const double p99 = percentile(ratios, 0.99);
     const std::size_t worst = static_cast<std::size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
-    all_met &= p99 <= SEARCH_GOAL;
-    std::printf("  %-13s search p50 %6.2f p99 %6.2f ms | F p50 %5.2f p99 %5.2f ms | search/F p50 %4.2f p99 %4.2f"
-                " (goal <= %.1f: %s)%s\n                worst \"%s\": %.2f / %.2f ms\n",
-                labels[which], percentile(search_ms, 0.5), percentile(search_ms, 0.99), percentile(floor_ms, 0.5),
-                percentile(floor_ms, 0.99), percentile(ratios, 0.5), p99, SEARCH_GOAL, p99 <= SEARCH_GOAL ? "met" : "NOT MET",
-                sink ? "" : " ", queries[worst].c_str(), search_ms[worst], floor_ms[worst]);
+    all_met &= p99 <= goal;
+    std::string shown = queries[worst].substr(0, 40);
+    if (shown.size() < queries[worst].size()) shown += "... (" + std::to_string(query_tokens(queries[worst]).size()) + " words)";
+    std::printf("  %-16s search p50 %6.2f p99 %6.2f ms | F p50 %5.2f p99 %5.2f ms | search/F p50 %4.2f p99 %5.2f"
+                " (goal <= %.1f: %s)%s\n                   worst \"%s\": %.2f / %.2f ms\n",
+                CLASS_LABELS[which], percentile(search_ms, 0.5), percentile(search_ms, 0.99), percentile(floor_ms, 0.5),
+                percentile(floor_ms, 0.99), percentile(ratios, 0.5), p99, goal, p99 <= goal ? "met" : "NOT MET",
+                sink ? "" : " ", shown.c_str(), search_ms[worst], floor_ms[worst]);
   }
   std::printf("  %d queries per class, %d of each checked against the plain search; goals %s\n", QUERIES_PER_CLASS,
               CHECKED_PER_CLASS, all_met ? "met" : "NOT all met");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "commands/command_table.h"
@@ -131,10 +132,12 @@ class OpeningTest : public ::testing::Test {
     add_core_commands(dispatcher, core);
   }
 
+  // The answer, given inside the call or later from the pool.
   Answer call(const std::string& cmd, const std::string& key, const std::string& value) {
-    Answer answer;
-    EXPECT_TRUE(dispatcher.invoke_handler({cmd, {{key, value}}, false, [&](Answer a) { answer = a; }}));
-    return answer;
+    auto answered = std::make_shared<std::promise<Answer>>();
+    EXPECT_TRUE(dispatcher.invoke_handler(
+        {cmd, {{key, value}}, false, [answered](Answer a) { answered->set_value(std::move(a)); }}));
+    return answered->get_future().get();
   }
 
   // The lines the handlers wrote, once there are `count` of them (at most 10 s).

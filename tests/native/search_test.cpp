@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <random>
 
 #include "commands/command_table.h"
+#include "fold/fold.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/plain_search.h"
 #include "oskelt_test/synthetic_index.h"
 #include "search/path_text.h"
+#include "search/search_commands.h"
 #include "search/search.h"
 
 using namespace oskelt;
@@ -161,6 +165,79 @@ TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
               test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
 }
 
+// The same words typed again and again: each distinct word is looked for once, and the answer
+// is the plain rules' (a repeated word's positions repeated with it).
+TEST(Search, RepeatedWordsAnswerWhatThePlainRulesAnswer) {
+  const FileIndex index = test::synthetic_index(5'000, 8);
+  std::mt19937 random(12);
+  auto agree = [&](const std::string& query) {
+    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
+              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
+        << query;
+  };
+  for (int q = 0; q < 200; ++q) {
+    std::vector<std::string> words;
+    for (const auto& w : query_tokens(test::synthetic_query(index, random)))
+      for (unsigned copies = 1 + random() % 4; copies > 0; --copies) words.push_back(w);
+    std::shuffle(words.begin(), words.end(), random);
+    std::string query;
+    for (const auto& w : words) query += w + " ";
+    agree(query);
+  }
+  for (auto shape : {test::QueryShape::repeated_letters, test::QueryShape::short_words, test::QueryShape::punctuation})
+    for (int q = 0; q < 40; ++q) agree(test::shaped_query(index, random, shape));
+  std::string pasted, dashes, letters;
+  for (int k = 0; k < 1000; ++k) pasted += "a ";
+  for (int k = 0; k < 500; ++k) dashes += "- ";
+  for (int k = 0; k < 100; ++k) letters += "e ";
+  for (const auto& query : {pasted, dashes, letters, std::string("ab b ab"), std::string("eeee"), std::string("1000000")})
+    agree(query);
+}
+
+// A pool that keeps its tasks until the test runs them.
+class HeldPool final : public Executor {
+ public:
+  void run(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  std::vector<std::function<void()>> tasks;
+};
+
+TEST(Search, CommandRunsOnThePoolAndANewerQuerySupersedesAnOlder) {
+  auto core = std::make_shared<Core>();
+  test::FakeClock clock(static_cast<std::int64_t>(NOW) * 1000);
+  core->fx.clock = &clock;
+  *core->index.write() = make_index({{docs, "rapport.pdf"}, {docs, "impôts.pdf"}});
+  HeldPool pool;
+  Dispatcher dispatcher(pool);
+  add_core_commands(dispatcher, core);
+  std::vector<std::optional<Answer>> answers(2);
+  for (std::size_t k = 0; k < 2; ++k)
+    dispatcher.invoke_handler({"search_files", {{"query", k ? "imp" : "rap"}}, false, [&answers, k](Answer a) { answers[k] = a; }});
+  // Neither searched inside its call.
+  ASSERT_EQ(pool.tasks.size(), 2u);
+  EXPECT_FALSE(answers[0] || answers[1]);
+  // The pool may start them in either order: the older is superseded all the same.
+  pool.tasks[1]();
+  pool.tasks[0]();
+  ASSERT_TRUE(answers[0] && answers[1]);
+  EXPECT_FALSE(answers[0]->ok);
+  EXPECT_EQ(answers[0]->text, SEARCH_SUPERSEDED);
+  ASSERT_TRUE(answers[1]->ok);
+  EXPECT_EQ(Json::parse(answers[1]->text).at(0).at("name"), "impôts.pdf");
+}
+
+TEST(Search, AGivenUpSearchStopsAndAnswersNothing) {
+  const FileIndex index = test::synthetic_index(20'000, 9);
+  for (const char* query : {"e", "rapport", "e a", "photos", "documents"}) {
+    int asked = 0;
+    // Asked during the passes, not only at their end; once given up, nothing.
+    EXPECT_FALSE(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, [&] { return ++asked > 1; }))
+        << query;
+    EXPECT_EQ(asked, 2) << query;
+    EXPECT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, [] { return false; }),
+              search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
+  }
+}
+
 TEST(Search, CommandAnswersTheHitRecordsInOrder) {
   auto core = std::make_shared<Core>();
   test::FakeClock clock(static_cast<std::int64_t>(NOW) * 1000);
@@ -172,9 +249,9 @@ TEST(Search, CommandAnswersTheHitRecordsInOrder) {
   Dispatcher dispatcher(pool);
   add_core_commands(dispatcher, core);
   auto call = [&](const Json& args) {
-    Answer answer;
-    dispatcher.invoke_handler({"search_files", args, false, [&](Answer a) { answer = a; }});
-    return answer;
+    auto answered = std::make_shared<std::promise<Answer>>();
+    dispatcher.invoke_handler({"search_files", args, false, [answered](Answer a) { answered->set_value(std::move(a)); }});
+    return answered->get_future().get();
   };
   EXPECT_EQ(call({{"query", "rap"}}).text,
             R"([{"name":"Rapport 2024.pdf","path":"/home/ann/Documents/Rapport 2024.pdf","location":"Documents",)"

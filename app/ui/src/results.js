@@ -92,25 +92,36 @@ function mainGroups() {
 
 let searchSeq = 0;
 
+// The search for the main view's text, when it has one to search: its number, text and answer.
+function startSearch() {
+  const t = S.query.trim();
+  if (S.view !== 'main' || !t || t.startsWith('>')) return null;
+  const seq = ++searchSeq;
+  return { seq, t, answer: invoke('search_files', { query: t }) };
+}
+
 // The query box's text changed. In the main view: redraw at once from what the page holds, then
 // again when the native search answers for that same text. Typed in a view that shows the box
 // without reading it itself (done, welcome, a note, the create view), the text leaves that view
-// for a query of the main view; a view that hides the box (the settings form) is redrawn.
+// for a query of the main view; a view that hides the box (the settings form) is redrawn. The
+// search is asked first: it runs beside the redraw instead of after it.
 export async function onQuery() {
+  let search = null;
   if (S.view === 'main') {
     setState({ query: q.value, noteMode: '', confirmDelete: false });
+    search = startSearch();
     render();
   } else if (!currentView().hidesQuery) {
     go('main', { query: q.value });
+    search = startSearch();
   } else {
     render();
   }
-  const t = S.query.trim();
-  if (S.view !== 'main' || !t || t.startsWith('>')) return;
-  const seq = ++searchSeq;
+  if (!search) return;
+  const { seq, t, answer } = search;
   let hits;
   try {
-    hits = await invoke('search_files', { query: t });
+    hits = await answer;
   } catch {
     return;
   }

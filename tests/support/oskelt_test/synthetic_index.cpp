@@ -100,4 +100,54 @@ std::string synthetic_query(const FileIndex& index, std::mt19937& random, std::s
   }
 }
 
+std::string shaped_query(const FileIndex& index, std::mt19937& random, QueryShape shape) {
+  static const char* const LETTERS[] = {"e", "a", "i", "o", "s", "r", "t", "0", "1", "2", ".", "_", "-", "z", "é"};
+  static const char* const SIGNS[] = {".", "_", "-", "(", ")", "[", "]", "+", ",", "&", "'", "#", "..."};
+  static const char* const EVERYDAY[] = {"le", "la", "de", "à", "pour", "demain", "appeler", "garage", "et", "a",
+                                         "un", "une", "des", "avec", "mon", "fichier", "du", "en", "-"};
+  std::string q;
+  auto word = [&](const char* const* from, std::size_t n) { return std::string(from[random() % n]); };
+  switch (shape) {
+    case QueryShape::repeated_letters: {
+      if (random() % 4 == 0) return "1" + std::string(1 + random() % 8, '0');
+      const std::string c = word(LETTERS, std::size(LETTERS));
+      for (unsigned k = 1 + random() % 9; k > 0; --k) q += c;
+      return q;
+    }
+    case QueryShape::short_words: {
+      const unsigned words = 2 + random() % (random() % 3 ? 8 : 120);
+      const std::size_t kinds = 1 + random() % 4;
+      std::vector<std::string> pool;
+      for (std::size_t k = 0; k < kinds; ++k) {
+        std::string w = word(LETTERS, std::size(LETTERS));
+        if (random() % 3 == 0) w += word(LETTERS, std::size(LETTERS));
+        pool.push_back(w);
+      }
+      for (unsigned k = 0; k < words; ++k) q += pool[random() % pool.size()] + " ";
+      return q;
+    }
+    case QueryShape::punctuation: {
+      const unsigned words = random() % 3 ? 1 + random() % 4 : 50 + random() % 500;
+      const std::string sign = word(SIGNS, std::size(SIGNS));
+      for (unsigned k = 0; k < words; ++k) q += (random() % 4 ? sign : word(SIGNS, std::size(SIGNS))) + " ";
+      if (random() % 4 == 0) q = "(" + std::to_string(2000 + random() % 30) + ")";
+      return q;
+    }
+    case QueryShape::sentence: {
+      if (random() % 5 == 0) {  // one short word pasted again and again
+        const std::string w = word(EVERYDAY, std::size(EVERYDAY));
+        for (unsigned k = 200 + random() % 800; k > 0; --k) q += w + " ";
+        return q;
+      }
+      for (unsigned k = 5 + random() % 60; k > 0; --k) {
+        if (random() % 3 == 0) q += synthetic_query(index, random, 1 + random() % 6);
+        else q += word(EVERYDAY, std::size(EVERYDAY));
+        q += random() % 8 ? " " : ", ";
+      }
+      return q;
+    }
+  }
+  return q;
+}
+
 }  // namespace oskelt::test

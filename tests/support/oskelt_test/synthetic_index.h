@@ -22,4 +22,13 @@ std::string synthetic_name(std::mt19937& random, bool with_extension);
 // tokens, a synonym key or random letters; chars 0 draws the kind and length at random.
 std::string synthetic_query(const FileIndex& index, std::mt19937& random, std::size_t chars = 0);
 
+// The shapes of text that users type or paste beside plain words.
+enum class QueryShape {
+  repeated_letters,  // one word of one character typed again and again: "eeee", "1000000", "_"
+  short_words,       // many words of one or two characters, often the same: "e a i o", "e e e"
+  punctuation,       // separators and signs, alone or repeated: ".", "- - -", "(2023)"
+  sentence,          // a pasted line of words of the names and of everyday French, repeats included
+};
+std::string shaped_query(const FileIndex& index, std::mt19937& random, QueryShape shape);
+
 }  // namespace oskelt::test

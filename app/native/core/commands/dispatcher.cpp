@@ -109,7 +109,8 @@ void Dispatcher::add(std::string_view name, Runs runs, CommandBody body, bool nu
   const auto known = std::find(COMMAND_NAMES.begin(), COMMAND_NAMES.end(), name);
   if (known == COMMAND_NAMES.end() || find(name))
     throw std::logic_error("not a command of the table, or registered twice: " + std::string(name));
-  by_length_[name.size()].push_back({*known, runs, std::move(body), null_when_aborted});
+  by_length_[name.size()].push_back({*known, runs, std::move(body), null_when_aborted,
+                                     runs == Runs::latest ? std::make_shared<std::atomic<std::uint64_t>>(0) : nullptr});
 }
 
 const Dispatcher::Command* Dispatcher::find(std::string_view name) const {
@@ -122,8 +123,11 @@ const Dispatcher::Command* Dispatcher::find(std::string_view name) const {
 bool Dispatcher::invoke_handler(InvokeMessage message) {
   const Command* command = find(message.cmd);
   if (!command) return false;
-  if (command->runs == Runs::pool) {
-    run_on_pool(*command, std::move(message));
+  if (command->runs != Runs::call) {
+    // Numbered here, in the order the calls arrive, not in the order the pool starts them.
+    CallTicket ticket;
+    if (command->latest) ticket = {command->latest, command->latest->fetch_add(1) + 1};
+    run_on_pool(*command, std::move(message), std::move(ticket));
     return true;
   }
   ArgReader args(command->name, message);
@@ -142,13 +146,13 @@ bool Dispatcher::invoke_with_text(InvokeMessage message, std::string_view args_t
   return true;
 }
 
-void Dispatcher::run_on_pool(const Command& command, InvokeMessage message) {
+void Dispatcher::run_on_pool(const Command& command, InvokeMessage message, CallTicket ticket) {
   const unsigned long id = next_task_id_++;
   auto shared = std::make_shared<InvokeMessage>(std::move(message));
-  pool_.run([command = command, shared, id] {
+  pool_.run([command = command, shared, id, ticket = std::move(ticket)] {
     Answer answer;
     try {
-      ArgReader args(command.name, *shared);
+      ArgReader args(command.name, *shared, ticket);
       answer = command.body(args);
     } catch (const std::exception& e) {
       answer = command.null_when_aborted ? Answer::null()

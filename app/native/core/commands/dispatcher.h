@@ -1,13 +1,14 @@
 #pragma once
 // The native end of the page's commands. The shell hands every call of the page to
 // invoke_handler on its event-loop thread, one at a time; a command runs inside the call or,
-// for the four long ones, as a task on the blocking pool. Every call that is recognised is
+// for the four long ones and the file search, as a task on the blocking pool. Every call that is recognised is
 // answered exactly once; an unknown name is left to the shell ("Command x not found").
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,12 +42,23 @@ struct InvokeMessage {
   AnswerChannel answer;
 };
 
+// One call of a command that runs as the latest of its calls: whether a newer call of the same
+// command has arrived since. Without a counter, never.
+struct CallTicket {
+  std::shared_ptr<const std::atomic<std::uint64_t>> latest;
+  std::uint64_t mine = 0;
+
+  bool superseded() const { return latest && latest->load(std::memory_order_relaxed) != mine; }
+};
+
 // Decodes a command's arguments in order; after the first failure every read gives a default
 // and failure() holds the text to answer.
 class ArgReader {
  public:
-  ArgReader(std::string_view command, const InvokeMessage& message)
-      : ArgReader(command, message.args, message.bytes_payload) {}
+  ArgReader(std::string_view command, const InvokeMessage& message, CallTicket ticket = {})
+      : ArgReader(command, message.args, message.bytes_payload) {
+    ticket_ = std::move(ticket);
+  }
 
   std::string text(const char* key);
   std::optional<std::string> optional_text(const char* key);
@@ -61,6 +73,9 @@ class ArgReader {
 
   bool failed() const { return error_.has_value(); }
   Answer failure() const { return Answer::fail(*error_); }
+  // A body that runs as the latest of its calls may give up once this holds: its answer is no
+  // longer wanted. Any thread.
+  bool superseded() const { return ticket_.superseded(); }
 
  private:
   ArgReader(std::string_view command, const Json& args, bool bytes_payload)
@@ -73,11 +88,14 @@ class ArgReader {
   const Json& args_;
   bool bytes_payload_;
   std::optional<std::string> error_;
+  CallTicket ticket_;
 };
 
 using CommandBody = std::function<Answer(ArgReader&)>;
 
-enum class Runs { call, pool };
+// Inside the call on the event-loop thread; as a task on the blocking pool; or on the pool as
+// the latest of its calls, each call superseding those made before it (ArgReader::superseded).
+enum class Runs { call, pool, latest };
 
 // The names of the 31 commands; only these can ever be registered.
 extern const std::array<std::string_view, 31> COMMAND_NAMES;
@@ -102,9 +120,11 @@ class Dispatcher {
     Runs runs;
     CommandBody body;
     bool null_when_aborted;
+    // For Runs::latest: the number of the newest call.
+    std::shared_ptr<std::atomic<std::uint64_t>> latest;
   };
   const Command* find(std::string_view name) const;
-  void run_on_pool(const Command& command, InvokeMessage message);
+  void run_on_pool(const Command& command, InvokeMessage message, CallTicket ticket);
 
   Executor& pool_;
   // Indexed by name length: only lengths 7 to 16 hold names.

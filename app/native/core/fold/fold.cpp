@@ -62,6 +62,26 @@ std::optional<std::int32_t> direct_rule(const std::vector<std::string>& tokens, 
   return direct_score(name, first_byte);
 }
 
+// The direct rule with each distinct token looked for once. The tokens' places are gathered at
+// the end of idx first (byte offsets, then characters), then each token's positions are written
+// in token order before them, and the places dropped.
+std::optional<std::int32_t> direct_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
+  std::size_t first_byte = std::string_view::npos;
+  for (const auto& token : query.distinct) {
+    const std::size_t at = name.find(token);
+    if (at == std::string_view::npos) return std::nullopt;
+    idx.push_back(static_cast<std::uint32_t>(at));
+    first_byte = std::min(first_byte, at);
+  }
+  const std::size_t places = idx.size();
+  // A valid UTF-8 token can only occur at a character boundary, so bytes map to characters.
+  for (auto& at : idx) at = chars_in(name.substr(0, at));
+  for (const std::uint32_t d : query.token_of)
+    for (std::uint32_t k = 0; k < query.distinct_chars[d]; ++k) idx.push_back(idx[d] + k);
+  idx.erase(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(places));
+  return direct_score(name, first_byte);
+}
+
 bool initials_rule(const std::u32string& q, std::string_view name, std::vector<std::uint32_t>& idx) {
   std::size_t matched = 0;
   bool at_word_start = true;
@@ -176,6 +196,14 @@ std::vector<std::string> query_tokens(std::string_view text) {
 FoldedQuery::FoldedQuery(std::vector<std::string> t) : tokens(std::move(t)) {
   for (const auto& token : tokens) joined_text += token;
   joined = utf8_to_u32(joined_text);
+  // Longest first: a long token is the likeliest to be missing, which ends the direct rule.
+  distinct = tokens;
+  std::sort(distinct.begin(), distinct.end(),
+            [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (const auto& token : distinct) distinct_chars.push_back(chars_in(token));
+  for (const auto& token : tokens)
+    token_of.push_back(static_cast<std::uint32_t>(std::find(distinct.begin(), distinct.end(), token) - distinct.begin()));
 }
 
 std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_view name,
@@ -183,9 +211,11 @@ std::optional<std::int32_t> score_into(const FoldedQuery& query, std::string_vie
   idx.clear();
   if (query.tokens.empty()) return std::nullopt;
   if (rules.direct) {
-    if (auto score = direct_rule(query.tokens, name, idx)) return score;
+    if (auto score = direct_rule(query, name, idx)) return score;
     idx.clear();
   }
+  // The other rules match each character of the joined tokens to one of the name's.
+  if (name.size() < query.joined.size()) return std::nullopt;
   if (rules.initials) {
     if (initials_rule(query.joined, name, idx)) return 60;
     idx.clear();

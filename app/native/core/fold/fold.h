@@ -36,11 +36,15 @@ struct Match {
 // Nothing when no rule matches (an empty token list never matches).
 std::optional<Match> match_score(const std::vector<std::string>& tokens, std::string_view folded_name);
 
-// A token list prepared once for many names: the tokens concatenated, as text and decoded.
+// A token list prepared once for many names: the tokens concatenated, as text and decoded, and
+// the distinct tokens, which the direct rule looks for once each however often they are typed.
 struct FoldedQuery {
   std::vector<std::string> tokens;
   std::string joined_text;
   std::u32string joined;
+  std::vector<std::string> distinct;          // longest first
+  std::vector<std::uint32_t> distinct_chars;  // the characters of each
+  std::vector<std::uint32_t> token_of;  // for each token, its place in `distinct`
 
   explicit FoldedQuery(std::vector<std::string> tokens);
 };

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fold/fold.h"
@@ -26,9 +28,21 @@ class MaskedQuery {
   // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
   // rule needs the pairs of characters within each word, the initials rule the characters at
   // word starts, and both it and the scattered rule each character the query holds twice.
+  // When every token is one character, a name that lacks a token lacks a character the other
+  // rules need: the direct rule alone decides.
   Rules rules(const NameMasks& m) const {
-    const bool repeats = holds(m.repeated, repeated_);
+    const bool repeats = !single_chars_ && holds(m.repeated, repeated_);
     return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
+  }
+  // The one character that every token is, or an empty text.
+  std::string_view only_char() const { return only_char_; }
+  // Whether the name holds each character of the joined tokens as often as they do, which the
+  // initials and scattered rules need: the masks only tell once from twice or more. Judged for
+  // the ASCII characters that the tokens hold three times or more.
+  bool enough_letters(std::string_view name) const {
+    for (const auto& [c, count] : many_)
+      if (static_cast<std::size_t>(std::count(name.begin(), name.end(), c)) < count) return false;
+    return true;
   }
 
   FoldedQuery query;
@@ -36,7 +50,9 @@ class MaskedQuery {
  private:
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
   std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
-  bool scattered_ = false;
+  bool scattered_ = false, single_chars_ = true;
+  std::string only_char_;
+  std::vector<std::pair<char, std::size_t>> many_;  // ASCII characters held three times or more
 };
 
 // Whether any rule is left to try.

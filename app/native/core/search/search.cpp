@@ -17,33 +17,35 @@ namespace {
 // One search over one index. Every entry's hit is decided by the first rule that succeeds on
 // it: its name, a related word, its folder's name. The entries are taken in passes that yield
 // the better hits first: the entries whose masks allow a name rule (for a query of one
-// character, a pass that streams through all folded names for its direct hits instead), then a
-// related word, then those of a matching folder, each pass taking applications first, then new
-// entries, then the rest. Once eight hits are kept, an entry whose score is bounded below them
-// (by its kind, then its age and masks, before its name is read) is passed over, and a group or
-// pass whose best score could not be kept is left out.
+// character, typed once or more, a pass that streams through all folded names for its direct
+// hits instead), then a related word, then those of a matching folder, each pass taking
+// applications first, then new entries, then the rest. Once eight hits are kept, an entry whose
+// score is bounded below them (by its kind, then its age and masks, before its name is read) is
+// passed over, and a group or pass whose best score could not be kept is left out.
 class Search {
  public:
-  Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now)
-      : index_(index), query_(std::move(tokens)), folders_(index, query_), now_(now) {
+  Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now, const GivenUp& given_up)
+      : index_(index), query_(std::move(tokens)), folders_(index, query_), now_(now), given_up_(given_up) {
     for (auto& alt : search_alternatives(query_.query.tokens)) {
       alternatives_.emplace_back(std::move(alt));
       alternatives_chars_ &= alternatives_.back().chars();
     }
   }
 
-  std::vector<RankedHit> run() {
+  // Nothing once given up.
+  std::optional<std::vector<RankedHit>> run() {
     find_groups();
     // Most names hold a given character, and every one that does is a direct hit: reading the
     // names in order beats reading them where the masks point. Any other name rule needs more
     // characters.
-    if (query_.query.joined.size() == 1)
-      direct_pass(query_.query.joined_text);
+    if (!query_.only_char().empty())
+      direct_pass(query_.only_char());
     else
       each_candidate(
           CharScan{index_, query_.chars()}, 110, 145,
           [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
+    if (gave_up()) return std::nullopt;
     if (!alternatives_.empty())
       each_candidate(
           CharScan{index_, alternatives_chars_}, RELATED_SCORE, RELATED_SCORE + 15,
@@ -53,11 +55,12 @@ class Search {
           },
           [&](std::size_t e) { by_related(e); });
     // Applications have no folder.
-    if (best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
+    if (!gave_up() && best_.may_keep(FOLDER_SCORE + 3) && folders_.any())
       each_candidate(
           BitScan{folders_.entries()}, FOLDER_SCORE, -1,
           [&](std::size_t e) { return !name_may_match(e) && !may_be_related(e); },
           [&](std::size_t e) { by_folder(e); });
+    if (gave_up()) return std::nullopt;
     return best_.hits();
   }
 
@@ -105,7 +108,7 @@ class Search {
   // those that pass asked for; one batch later again they are visited. Testing ahead of the
   // visits is safe: a test only gets stricter as hits are kept, and a visit judges again.
   template <class Next, class Test, class Visit>
-  void in_batches(Next next, Test test, Visit visit) const {
+  void in_batches(Next next, Test test, Visit visit) {
     constexpr std::size_t BATCH = 16;
     std::size_t batches[2][BATCH], counts[2] = {0, 0}, passed[2][BATCH], passing[2] = {0, 0};
     auto gather = [&](int b) {
@@ -113,7 +116,7 @@ class Search {
       for (std::size_t e; counts[b] < BATCH && (e = next()) != NONE;) index_.prefetch(e), batches[b][counts[b]++] = e;
     };
     gather(0);
-    for (int b = 0; counts[b] > 0 || passing[b ^ 1] > 0; b ^= 1) {
+    for (int b = 0; (counts[b] > 0 || passing[b ^ 1] > 0) && !gave_up(); b ^= 1) {
       gather(b ^ 1);
       passing[b] = 0;
       for (std::size_t k = 0; k < counts[b]; ++k)
@@ -137,6 +140,12 @@ class Search {
   }
   bool is_recent_entry(std::size_t e) const { return recent_bits_.test(e); }
 
+  // Whether the answer is no longer wanted; once it is, every pass ends at its next look.
+  bool gave_up() {
+    if (!gave_up_ && given_up_ && given_up_()) gave_up_ = true;
+    return gave_up_;
+  }
+
   // The name rules that entry e's masks allow (its characters hold the query's).
   Rules name_rules(std::size_t e) const { return query_.rules(index_.masks(e)); }
   // Whether a name rule may apply to entry e, judged by its masks; past a direct pass, only
@@ -159,7 +168,7 @@ class Search {
     decided_ = EntryBits(index_.size());
     const std::string_view folds = index_.folds();
     std::size_t pos = 0, e = 0;
-    while (pos < folds.size()) {
+    for (unsigned hits = 0; pos < folds.size() && (++hits % 256 != 0 || !gave_up());) {
       const void* found = memmem(folds.data() + pos, folds.size() - pos, word.data(), word.size());
       if (!found) break;
       const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folds.data());
@@ -218,7 +227,10 @@ class Search {
 
   void by_name(std::size_t e, Rules rules) {
     if (!may_score(e, name_most(e, rules))) return;
-    if (auto score = score_into(query_.query, index_.name_fold(e), idx_, rules)) return keep(e, *score, HitVia::name);
+    const std::string_view name = index_.name_fold(e);
+    if ((rules.initials || rules.scattered) && !query_.enough_letters(name)) rules.initials = rules.scattered = false;
+    if (any_rule(rules))
+      if (auto score = score_into(query_.query, name, idx_, rules)) return keep(e, *score, HitVia::name);
     related_or_folder(e, index_.kind(e));
   }
 
@@ -256,6 +268,8 @@ class Search {
   std::uint64_t alternatives_chars_ = ~0ull;  // the characters every alternative holds
   FolderMatches folders_;
   const std::uint64_t now_;
+  const GivenUp& given_up_;
+  bool gave_up_ = false;
   BestHits best_;
   std::vector<std::uint32_t> idx_;
   // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
@@ -267,22 +281,28 @@ class Search {
 
 }  // namespace
 
-std::vector<SearchHit> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
-                                    std::string_view home) {
+std::optional<std::vector<SearchHit>> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
+                                                   std::string_view home, const GivenUp& given_up) {
   auto tokens = query_tokens(query);
-  if (tokens.empty()) return {};
+  if (tokens.empty()) return std::vector<SearchHit>{};
+  const auto hits = Search(index, std::move(tokens), now, given_up).run();
+  if (!hits) return std::nullopt;
   std::vector<SearchHit> out;
-  for (const auto& h : Search(index, std::move(tokens), now).run())
-    out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
+  for (const auto& h : *hits) out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
   return out;
 }
 
-std::vector<SearchHit> search_files(Core& core, std::string_view query) {
-  if (query_tokens(query).empty()) return {};
+std::vector<SearchHit> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
+                                    std::string_view home) {
+  return *search_index(index, query, now, home, GivenUp{});
+}
+
+std::optional<std::vector<SearchHit>> search_files(Core& core, std::string_view query, const GivenUp& given_up) {
+  if (query_tokens(query).empty()) return std::vector<SearchHit>{};
   const std::uint64_t now = static_cast<std::uint64_t>(core.fx.clock->now_ms() / 1000);
   const std::string home = home_folder().value_or("");
   auto index = core.index.read();
-  return search_index(*index, query, now, home);
+  return search_index(*index, query, now, home, given_up);
 }
 
 }  // namespace oskelt

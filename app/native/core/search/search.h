@@ -1,12 +1,15 @@
 #pragma once
 // search_files: the best eight index entries for the bar's query, found by their names, by a
 // related word of a few everyday topics, or by the name of the folder that lists them.
-// Runs on the main thread and holds the index's read lock for one whole pass; never fails.
+// Runs on a pool thread, beside others, and holds the index's read lock for one whole pass;
+// never fails.
 // Its pieces: the mask prefilter (masked_query.h), the scores and bonuses (scoring.h), the
 // related words (related_words.h), the matching folders (folder_matches.h), the hits kept
 // (best_hits.h) and the hits written out (hits.h).
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +22,15 @@
 
 namespace oskelt {
 
-std::vector<SearchHit> search_files(Core& core, std::string_view query);
+// Asked now and then during a search: true once its answer is no longer wanted (a newer query
+// came). A search then stops and answers nothing.
+using GivenUp = std::function<bool()>;
+
+std::optional<std::vector<SearchHit>> search_files(Core& core, std::string_view query, const GivenUp& given_up);
 // The same over one index: `now` in seconds since 1970, `home` the home folder ("" for none).
+std::optional<std::vector<SearchHit>> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
+                                                   std::string_view home, const GivenUp& given_up);
+// The same, never given up.
 std::vector<SearchHit> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
                                     std::string_view home);
 

@@ -24,10 +24,13 @@ void add_opening(Dispatcher& dispatcher, std::string_view name, const char* key,
 }  // namespace
 
 void add_search_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
-  dispatcher.add("search_files", Runs::call, [core](ArgReader& args) {
+  // Off the event-loop thread, so that no query holds up the bar; a newer query supersedes an
+  // older one still running, whose answer the page would drop.
+  dispatcher.add("search_files", Runs::latest, [core](ArgReader& args) {
     const std::string query = args.text("query");
     if (args.failed()) return args.failure();
-    return Answer::value(hits_to_json(search_files(*core, query)));
+    const auto hits = search_files(*core, query, [&args] { return args.superseded(); });
+    return hits ? Answer::value(hits_to_json(*hits)) : Answer::fail(SEARCH_SUPERSEDED);
   });
   dispatcher.add("reindex_files", Runs::call, [core](ArgReader&) {
     reindex_once(core);

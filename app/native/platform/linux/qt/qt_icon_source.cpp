@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 
@@ -99,19 +100,35 @@ std::optional<IconBitmap> themed(const QStringList& names) {
   return std::nullopt;
 }
 
-std::optional<IconBitmap> app_icon(const std::string& id) {
+// The icons of one theme and names, once painted: files of one type share theirs. GUI thread
+// only; the themes in the key, as the names resolve anew when they change.
+std::optional<IconBitmap> themed_once(const QStringList& names) {
+  static std::map<QString, std::optional<IconBitmap>> painted;
+  const QString key = QIcon::themeName() + '\n' + QIcon::themeSearchPaths().join('\n') + '\n' + names.join('\n');
+  auto it = painted.find(key);
+  if (it == painted.end()) it = painted.emplace(key, themed(names)).first;
+  return it->second;
+}
+
+// What an icon is made of, found off the GUI thread: the theme names to look up, most specific
+// first, or else an image file.
+struct IconWanted {
+  QStringList names;
+  QString file;
+};
+
+std::optional<IconWanted> app_icon(const std::string& id) {
   GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
   if (!info) return std::nullopt;
-  std::optional<IconBitmap> out;
+  std::optional<IconWanted> out;
   GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
   if (icon && G_IS_THEMED_ICON(icon)) {
-    QStringList names;
+    out.emplace();
     for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name; ++name)
-      names << QString::fromUtf8(*name);
-    out = themed(names);
+      out->names << QString::fromUtf8(*name);
   } else if (icon && G_IS_FILE_ICON(icon)) {
     if (char* file = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
-      if (access(file, R_OK) == 0) out = paint(QIcon(QFile::decodeName(file)));
+      if (access(file, R_OK) == 0) out = IconWanted{{}, QFile::decodeName(file)};
       g_free(file);
     }
   }
@@ -120,7 +137,8 @@ std::optional<IconBitmap> app_icon(const std::string& id) {
 }
 
 // The type of the file at `path` (bytes, which Qt's file names cannot always carry): by its
-// name, and by its first bytes when it is a regular file that can be read.
+// name, and by its first bytes when it is a regular file that can be read. The MIME database
+// may be asked from any thread.
 QMimeType mime_type(const std::string& path, const struct stat& st) {
   const QMimeDatabase db;
   if (S_ISDIR(st.st_mode)) return db.mimeTypeForName("inode/directory");
@@ -136,19 +154,23 @@ QMimeType mime_type(const std::string& path, const struct stat& st) {
   return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
 }
 
-std::optional<IconBitmap> path_icon(const std::string& path) {
+std::optional<IconWanted> path_icon(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   const QMimeType mime = mime_type(path, st);
   const QString generic = S_ISDIR(st.st_mode)                 ? "folder"
                           : mime.inherits("text/plain") ? "text-x-generic"
                                                               : "application-x-generic";
-  return themed({mime.iconName(), mime.genericIconName(), generic});
+  return IconWanted{{mime.iconName(), mime.genericIconName(), generic}, {}};
+}
+
+std::optional<IconWanted> wanted(const std::string& path) {
+  return path.starts_with(APPS_FOLDER_PREFIX) ? app_icon(path.substr(APPS_FOLDER_PREFIX.size())) : path_icon(path);
 }
 
 // On the GUI thread only.
-std::optional<IconBitmap> render(const std::string& path) {
-  return path.starts_with(APPS_FOLDER_PREFIX) ? app_icon(path.substr(APPS_FOLDER_PREFIX.size())) : path_icon(path);
+std::optional<IconBitmap> render(const IconWanted& icon) {
+  return icon.file.isEmpty() ? themed_once(icon.names) : paint(QIcon(icon.file));
 }
 
 }  // namespace
@@ -156,11 +178,13 @@ std::optional<IconBitmap> render(const std::string& path) {
 std::optional<IconBitmap> QtIconSource::icon_bitmap(const std::string& path) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!qobject_cast<QGuiApplication*>(app)) return std::nullopt;
-  if (QThread::currentThread() == app->thread()) return render(path);
+  const auto icon = wanted(path);
+  if (!icon) return std::nullopt;
+  if (QThread::currentThread() == app->thread()) return render(*icon);
   // The promise outlives a wait that gave up: the GUI thread may still fulfil it later.
   auto done = std::make_shared<std::promise<std::optional<IconBitmap>>>();
   auto answer = done->get_future();
-  QMetaObject::invokeMethod(app, [done, path] { done->set_value(render(path)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(app, [done, icon] { done->set_value(render(*icon)); }, Qt::QueuedConnection);
   if (answer.wait_for(GUI_WAIT) != std::future_status::ready) return std::nullopt;
   return answer.get();
 }

@@ -1,0 +1,117 @@
+// Figures: for each word, typed into the shown bar one key every 60 ms, the time from its last
+// key (the key event's own time) to the frame after the list was last redrawn (the answer of
+// the search for the whole word), median and 95th percentile, each beside its goal; beside
+// them, search_files of the word called alone from the page and the bridge's round trip
+// (get_settings), both medians.
+'use strict';
+const { execFile } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { App, until, sleep } = require('../../tests/e2e/lib/app');
+
+const WORDS = ['photos', 'rapport facture', 'e', 'ra', 'eeee', 'e a i o', 'zzsentinel', 'vacances école'];
+const ROUNDS = Number(process.env.BENCH_ROUNDS || 15);
+const CALLS = 20;
+const GOAL_MEDIAN = 16;
+const GOAL_P95 = 33;
+const HOME = process.env.BENCH_TREE;
+
+const xdotool = (...args) => new Promise((resolve, reject) =>
+  execFile('xdotool', args, (err) => (err ? reject(err) : resolve())));
+
+function percentile(values, p) {
+  const sorted = [...values].sort((x, y) => x - y);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+// In the page: the time of every key and, for every redraw of the body, the frame after it.
+const PROBE = `(() => {
+  window.__typing = { keys: [], drawn: [] };
+  document.addEventListener('keydown', (e) => __typing.keys.push(e.timeStamp), true);
+  new MutationObserver(() => {
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => __typing.drawn.push(performance.now());
+      channel.port2.postMessage(0);
+    });
+  }).observe(document.getElementById('body'), { childList: true });
+})()`;
+
+// The median time of calls made from the page, in ms.
+function pageCallMs(app, cmd, args) {
+  return app.eval(`(async () => {
+    const times = [];
+    for (let i = 0; i < ${CALLS}; i++) {
+      const start = performance.now();
+      await oskelt.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});
+      times.push(performance.now() - start);
+    }
+    times.sort((a, b) => a - b);
+    return times[Math.floor(times.length / 2)];
+  })()`);
+}
+
+// Types the word into an empty box; answers last key → rows drawn, once nothing moved for a while.
+async function typeOnce(app, word) {
+  await xdotool('key', '--delay', '0', 'ctrl+a', 'BackSpace');
+  await until(() => app.eval(`document.getElementById('q').value === ''`), 5000, 'an empty box');
+  await sleep(300);
+  await app.eval('__typing.keys = []; __typing.drawn = []');
+  await xdotool('type', '--delay', '60', word);
+  const settled = await until(async () => {
+    const s = await app.eval(`({ value: document.getElementById('q').value, keys: __typing.keys, drawn: __typing.drawn,
+      now: performance.now() })`);
+    const last = s.drawn[s.drawn.length - 1];
+    // (An accented letter that xdotool cannot type on this display leaves the box short.)
+    return [...s.value].length >= [...word].length - 1 && s.keys.length >= [...word].length - 1 &&
+      last > s.keys[s.keys.length - 1] && s.now - last > 400 && s;
+  }, 10000, `the rows for "${word}"`);
+  if (settled.value !== word) console.log(`  typed ${JSON.stringify(settled.value)} for ${JSON.stringify(word)}`);
+  const lastKey = settled.keys[settled.keys.length - 1];
+  const after = settled.drawn.filter((t) => t > lastKey);
+  if (process.env.BENCH_TRACE) console.log(`  ${JSON.stringify(word)}: redraws after the last key at +${after.map((t) => (t - lastKey).toFixed(1)).join(', +')} ms`);
+  return settled.drawn[settled.drawn.length - 1] - lastKey;
+}
+
+(async () => {
+  for (const sub of ['.config', '.local', 'run']) fs.rmSync(path.join(HOME, sub), { recursive: true, force: true });
+  fs.mkdirSync(path.join(HOME, 'run'), { mode: 0o700 });
+  const app = await App.start({ home: HOME, args: ['--hidden'] });
+  try {
+    await app.attach();
+    // The first build done: the count stops growing.
+    let count = -1;
+    await until(async () => {
+      const view = await app.invoke('get_settings', {});
+      const now = view.ok ? view.ok.index_count : 0;
+      const stable = now > 0 && now === count && !view.ok.indexing;
+      count = now;
+      if (!stable) await sleep(500);
+      return stable;
+    }, 300000, 'the index');
+    console.log(`index: ${count} entries (${HOME})`);
+    await app.showBar();
+    await app.eval(PROBE);
+    const roundTrip = await pageCallMs(app, 'get_settings', {});
+    console.log(`goal per word: median <= ${GOAL_MEDIAN} ms, p95 <= ${GOAL_P95} ms, ${ROUNDS} rounds, one key every 60 ms`);
+    console.log('word               last key → rows drawn: median    p95   goal | search_files alone | get_settings');
+    let allMet = true;
+    for (const word of WORDS) {
+      await typeOnce(app, word);  // warms what the word touches
+      const times = [];
+      for (let r = 0; r < ROUNDS; r++) times.push(await typeOnce(app, word));
+      const alone = await pageCallMs(app, 'search_files', { query: word });
+      const median = percentile(times, 50), p95 = percentile(times, 95);
+      const met = median <= GOAL_MEDIAN && p95 <= GOAL_P95;
+      allMet &&= met;
+      console.log(`${JSON.stringify(word).padEnd(18)} ${median.toFixed(1).padStart(28)} ${p95.toFixed(1).padStart(6)}   ` +
+        `${met ? 'met' : 'NOT MET'} | ${alone.toFixed(1).padStart(15)} ms | ${roundTrip.toFixed(1)} ms`);
+    }
+    console.log(`goals ${allMet ? 'met' : 'NOT all met'}`);
+  } finally {
+    await app.stop();
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
