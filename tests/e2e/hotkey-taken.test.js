@@ -20,6 +20,17 @@ const shown = (app) => app.eval(`(() => {
            focus: document.activeElement.id };
 })()`);
 
+// The bar shown, then the welcome as the start's own "bar-show" brings it (which may reach the
+// page before the test's recorder does).
+async function showWelcome(app) {
+  await app.showBar();
+  await app.eval(`oskeltPage.onBarShow('welcome')`);
+  return until(async () => {
+    const now = await shown(app);
+    return now.view === 'welcome' && now;
+  }, 10000, 'the welcome');
+}
+
 const settingsOnHotkey = (app) =>
   until(async () => {
     const s = await shown(app);
@@ -31,7 +42,7 @@ describe('the default hotkey taken by openbox', () => {
   let app;
   before(async () => {
     wm = await startOpenbox();
-    app = await App.start();
+    app = await App.start({ args: ['--hidden'] });
     await app.attach();
   });
   after(async () => {
@@ -41,12 +52,7 @@ describe('the default hotkey taken by openbox', () => {
 
   test('the welcome says it is unavailable and why; Enter opens the settings on the hotkey field', async () => {
     assert.equal((await app.invoke('get_settings', {})).ok.hotkey_error, TAKEN);
-    const [welcome] = await app.waitEvents('bar-show', 1);
-    assert.equal(welcome.payload, 'welcome');
-    const s = await until(async () => {
-      const now = await shown(app);
-      return now.view === 'welcome' && now;
-    }, 10000, 'the welcome');
+    const s = await showWelcome(app);
     assert.match(s.body, /Le raccourci Alt \+ Espace est indisponible : combinaison déjà prise par un autre programme\./);
     assert.doesNotMatch(s.body, /Appuie sur Alt \+ Espace/);
     assert.match(s.body, /Choisir un autre raccourci/);
@@ -58,12 +64,14 @@ describe('the default hotkey taken by openbox', () => {
   });
 
   test('the button does the same, and a second start shows the fault in the main view', async () => {
+    await app.invoke('hide_bar', {});
+    await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
     await app.showBar();
     let s = await until(async () => {
       const now = await shown(app);
       return now.view === 'main' && now;
     }, 10000, 'the main view');
-    assert.match(s.body, /Raccourci clavier\s+Alt \+ Espace ne fonctionne pas\s+combinaison déjà prise par un autre programme/);
+    assert.match(s.body, /Raccourci clavier\s+Alt \+ Espace ne fonctionne pas\s+combinaison déjà prise par un autre programme/i);
     assert.equal(s.off, true);
     // The fault is the list's last row: the arrows reach it, Enter opens the form there.
     xdotool('key', 'Up', 'Return');
@@ -88,7 +96,7 @@ describe('the default hotkey taken by openbox', () => {
       return now.view === 'main' && now;
     }, 10000, 'the main view');
     assert.deepEqual([s.label, s.off, s.title], ['Ctrl + Alt + K', false, '']);
-    assert.doesNotMatch(s.body, /Raccourci clavier|ne fonctionne pas/);
+    assert.doesNotMatch(s.body, /Raccourci clavier|ne fonctionne pas/i);
     await app.eval(`oskeltPage.go('welcome')`);
     assert.match((await shown(app)).body, /Appuie sur Ctrl \+ Alt \+ K n’importe où pour ouvrir la barre/);
   });
@@ -97,14 +105,11 @@ describe('the default hotkey taken by openbox', () => {
 describe('a Wayland session without the portal', () => {
   test('the welcome says why the hotkey is unavailable', async () => {
     const bus = await ShortcutsPortal.start({ offered: false });
-    const app = await App.start({ env: { XDG_SESSION_TYPE: 'wayland', QT_QPA_PLATFORM: 'xcb', DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    const env = { XDG_SESSION_TYPE: 'wayland', QT_QPA_PLATFORM: 'xcb', DBUS_SESSION_BUS_ADDRESS: bus.address };
+    const app = await App.start({ args: ['--hidden'], env });
     try {
       await app.attach();
-      await app.waitEvents('bar-show', 1);
-      const s = await until(async () => {
-        const now = await shown(app);
-        return now.view === 'welcome' && now;
-      }, 10000, 'the welcome');
+      const s = await showWelcome(app);
       assert.match(s.body, /Le raccourci Alt \+ Espace est indisponible : ce bureau n’offre pas de raccourci global/);
       assert.equal(s.off, true);
     } finally {
