@@ -9,12 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
 const { App, BUILD, makeHome, paths, until } = require('./lib/app');
-
-// The colour the X server shows at a point of the screen, as six hexadecimal digits.
-function screenPixel(x, y) {
-  const out = execFileSync('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8' });
-  return out.match(/#([0-9A-F]{6})/i)[1].toLowerCase();
-}
+const { screenPixel } = require('./lib/desktop_session');
 
 // What the screen shows at the bar's corners and at the middle of its top margin.
 function barPixels(app) {

@@ -23,6 +23,7 @@
 #include "setup.h"
 #include "shell/asset_scheme.h"
 #include "shell/bar_control.h"
+#include "shell/display_probe.h"
 #include "shell/shell.h"
 
 namespace oskelt {
@@ -46,6 +47,24 @@ constexpr std::chrono::milliseconds CHILDREN_GRACE{1000};
 void start_failure_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) fail_start(message.toStdString());
   std::cerr << message.toStdString() << std::endl;
+}
+
+// The arguments Qt is built with: the program's, then the platform chosen for it when there is
+// one. Qt keeps them, argc included, for the whole run. The choice goes by argument rather than
+// through QT_QPA_PLATFORM, which the programs the bar starts would inherit.
+struct QtArguments {
+  int argc = 0;
+  std::vector<std::string> platform;
+  std::vector<char*> argv;
+};
+QtArguments& qt_arguments(int argc, char** argv, const std::string& platform) {
+  static QtArguments qt;
+  qt.argv.assign(argv, argv + argc);
+  if (!platform.empty()) qt.platform = {"-platform", platform};
+  for (std::string& arg : qt.platform) qt.argv.push_back(arg.data());
+  qt.argc = static_cast<int>(qt.argv.size());
+  qt.argv.push_back(nullptr);
+  return qt;
 }
 
 // Runs build_app_config on a thread of its own with an 8 MiB stack and waits for it.
@@ -156,7 +175,10 @@ int app_main(int argc, char** argv) {
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qInstallMessageHandler(start_failure_handler);
-  shell.app = new QApplication(argc, argv);
+  auto platform = choose_qt_platform(probe_displays());
+  if (!platform) fail_start(platform.error());
+  QtArguments& qt = qt_arguments(argc, argv, *platform);
+  shell.app = new QApplication(qt.argc, qt.argv.data());
   shell.app->setQuitOnLastWindowClosed(false);
   auto key = make_invoke_key(shell.random);
   if (!key) fail_start("source aléatoire illisible");

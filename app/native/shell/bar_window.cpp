@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -193,6 +195,41 @@ bool BarWindow::nativeEvent(const QByteArray& type, void* message, qintptr* resu
     }
   }
   return QWebEngineView::nativeEvent(type, message, result);
+}
+
+void BarWindow::contextMenuEvent(QContextMenuEvent* event) {
+  const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+  if (!request || !request->isContentEditable()) return;
+  using Flag = QWebEngineContextMenuRequest::EditFlag;
+  struct Entry {
+    QWebEnginePage::WebAction action;
+    Flag allowed;
+    const char* text;  // null for a separator
+  };
+  static constexpr Entry ENTRIES[] = {
+      {QWebEnginePage::Undo, Flag::CanUndo, "&Annuler"},
+      {QWebEnginePage::Redo, Flag::CanRedo, "&Rétablir"},
+      {QWebEnginePage::NoWebAction, {}, nullptr},
+      {QWebEnginePage::Cut, Flag::CanCut, "Co&uper"},
+      {QWebEnginePage::Copy, Flag::CanCopy, "&Copier"},
+      {QWebEnginePage::Paste, Flag::CanPaste, "C&oller"},
+      {QWebEnginePage::NoWebAction, {}, nullptr},
+      {QWebEnginePage::SelectAll, Flag::CanSelectAll, "&Tout sélectionner"},
+  };
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const Entry& entry : ENTRIES) {
+    if (!entry.text) {
+      menu->addSeparator();
+      continue;
+    }
+    // The engine's own actions, relabelled: they act on the field the menu was asked for.
+    QAction* action = page()->action(entry.action);
+    action->setText(QString::fromUtf8(entry.text));
+    action->setEnabled(request->editFlags().testFlag(entry.allowed));
+    menu->addAction(action);
+  }
+  menu->popup(event->globalPos());
 }
 
 void BarWindow::closeEvent(QCloseEvent* event) {

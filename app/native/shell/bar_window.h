@@ -40,6 +40,9 @@ class BarWindow final : public QWebEngineView {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The engine's own menu (English, with navigation that would throw the page away) never
+  // opens: a text field gets its editing entries, in French; the rest of the bar none.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // On X11 the page follows the window's own FocusIn/FocusOut events, for the same reason.
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 

@@ -7,7 +7,7 @@ import { bridge, win } from './native.js';
 import { loadItems, onItemsFault, onSettingsLoaded, S, setState, showView } from './state.js';
 import { esc, str } from './text.js';
 import { applyTheme } from './theme.js';
-import { currentView, defineActions, defineView, viewText } from './views.js';
+import { currentView, defineActions, defineView, viewNamed, viewText } from './views.js';
 
 // The page's version, shown at the left of the footer's hints.
 export const PAGE_VERSION = 'V2.3';
@@ -80,7 +80,8 @@ export function fit() {
 }
 
 function hintText(view) {
-  if (view.hint !== undefined) return viewText(view.hint);
+  const own = viewText(view.hint);
+  if (own !== undefined) return own;
   const row = S.flat[S.sel];
   if (row && row.file) {
     return row.file.kind === 'app'
@@ -106,27 +107,59 @@ function doneHtml() {
     '<h2>' + esc(d.title) + '</h2><p>' + esc(d.sub) + '</p></div></div>';
 }
 
+// The hotkey as the top row writes it: "Alt + Espace".
+export const hotkeyLabel = (hotkey) => str(hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');
+
+// Why the hotkey is not registered (the registration's reason, after "indisponible : "), or null
+// while it works.
+export function hotkeyFault() {
+  const error = S.settingsView && S.settingsView.hotkey_error;
+  if (!error) return null;
+  const text = str(error);
+  const at = text.indexOf(' indisponible : ');
+  return at < 0 ? text : text.slice(at + ' indisponible : '.length);
+}
+
+// The settings form, its hotkey field focused: the way out of a hotkey that does not work.
+export const chooseHotkey = () => viewNamed('settings').open('#f-hk').catch(() => {});
+
 function welcomeHtml() {
+  const label = esc(hotkeyLabel(S.settings && S.settings.hotkey));
+  const fault = hotkeyFault();
+  const how = fault
+    ? '<p>Le raccourci <b>' + label + '</b> est indisponible : ' + esc(fault) + '.</p>' +
+      '<p>Ouvre la barre par son icône dans la zone de notification, ou appuie sur Entrée pour choisir un autre raccourci.</p>'
+    : '<p>Appuie sur <b>' + label + '</b> n’importe où pour ouvrir la barre. Oskelt reste dans la zone de notification.</p>';
+  const first = fault
+    ? '<button class="btn primary" data-act="hotkey-settings">Choisir un autre raccourci</button>'
+    : '<button class="btn primary" data-act="settings">Ouvrir les paramètres</button>';
   return '<div class="done welcome"><div class="round">' + svg('cmd') + '</div><div>' +
-    '<h2>Oskelt est prêt</h2>' +
-    '<p>Appuie sur <b>' + esc($('hk').textContent) + '</b> n’importe où pour ouvrir la barre. Oskelt reste dans la zone de notification.</p>' +
+    '<h2>Oskelt est prêt</h2>' + how +
     '<p>Pour synchroniser avec ton serveur, ouvre les paramètres et colle l’adresse et le jeton affichés par le serveur.</p>' +
-    '<div class="actions"><button class="btn primary" data-act="settings">Ouvrir les paramètres</button>' +
-    '<button class="btn" data-act="start">Commencer</button></div></div></div>';
+    '<div class="actions">' + first + '<button class="btn" data-act="start">Commencer</button></div></div></div>';
 }
 
 // The loads of state.js show through the frame: a failed load of the items in the footer, the
 // settings' theme on the whole bar and their hotkey in the top row.
 function drawSettings(settings) {
   applyTheme(settings.theme);
-  $('hk').textContent = str(settings.hotkey).replaceAll('+', ' + ').replace('Space', 'Espace');
+  const hk = $('hk');
+  const error = S.settingsView && S.settingsView.hotkey_error;
+  hk.textContent = hotkeyLabel(settings.hotkey);
+  hk.classList.toggle('off', !!error);
+  hk.title = error ? str(error) : '';
 }
 onItemsFault(renderStatus);
 onSettingsLoaded(drawSettings);
 
 defineView('done', { html: doneHtml, quiet: true });
-defineView('welcome', { html: welcomeHtml, tabs: true });
-defineActions({ back, start: () => go('main', { query: '' }) });
+defineView('welcome', {
+  html: welcomeHtml,
+  tabs: true,
+  hint: () => (hotkeyFault() ? 'Entrée choisir un autre raccourci · Échap retour' : undefined),
+  enter: () => hotkeyFault() && chooseHotkey(),
+});
+defineActions({ back, start: () => go('main', { query: '' }), 'hotkey-settings': () => chooseHotkey() });
 
 // The view's body drawn again: the control that had the keys keeps them (the body's elements are
 // new afterwards: it is found again by its id, or by its place among the view's controls), and a

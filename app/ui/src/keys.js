@@ -14,6 +14,8 @@ function onInput() {
 
 function onEnter(ctrl) {
   if (S.view === 'done') return hide();
+  const view = currentView();
+  if (view.enter) return view.enter();
   const row = S.flat[S.sel];
   if (!row) return;
   if (ctrl && row.file && row.file.kind !== 'app') {

@@ -6,7 +6,7 @@ import { calcRow } from './calculator.js';
 import { commandRows } from './commands.js';
 import { q } from './dom.js';
 import { fileIcon, fileRows, openFile } from './files.js';
-import { go, render } from './frame.js';
+import { chooseHotkey, go, hotkeyFault, hotkeyLabel, render } from './frame.js';
 import { listBodyHtml } from './list.js';
 import { invoke } from './native.js';
 import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
@@ -72,10 +72,19 @@ function orderedGroups(t, files, notes, actions) {
   return [A, N, F];
 }
 
+// A hotkey that does not work, said where the bar opens without it (tray, second start).
+function hotkeyRows() {
+  const fault = hotkeyFault();
+  if (!fault) return [];
+  const label = hotkeyLabel(S.settings && S.settings.hotkey);
+  return [{ title: label + ' ne fonctionne pas', sub: fault, ic: 'gear', hint: 'Choisir un autre raccourci', run: chooseHotkey }];
+}
+
 function mainGroups() {
   const t = S.query.trim();
   if (!t) {
-    return [{ title: 'Récents', items: recents().map(recentRow) }, { title: 'Prochains rappels', items: upcomingRows() }];
+    return [{ title: 'Récents', items: recents().map(recentRow) }, { title: 'Prochains rappels', items: upcomingRows() },
+      { title: 'Raccourci clavier', items: hotkeyRows() }];
   }
   if (t.startsWith('>')) return [{ title: 'Commandes', items: commandRows(t) }];
   const calc = calcRow(t);

@@ -17,13 +17,14 @@ import { str } from './text.js';
 import { applyTheme } from './theme.js';
 import { defineActions, defineView } from './views.js';
 
-export async function openSettings() {
+// Opens the form; `field` (a selector) names the control to focus and bring into view.
+export async function openSettings(field) {
   await loadSettings();
   setState({ pairing: { addr: '', code: '' } });
   setState({ phone: await phoneStatus().catch(() => ({})) });
   setState({ savedTheme: copyTheme(S.settings.theme), previewTheme: copyTheme(S.settings.theme) });
   go('settings');
-  focusForm();
+  focusForm(field, !!field);
 }
 
 function chooseServer(el) {

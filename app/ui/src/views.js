@@ -15,6 +15,7 @@
 //   back          function run by Escape and the back buttons
 //   input         function run when the query box's text changes; without it the main view's
 //                 runs, which leaves a view that shows the box (done, a note...) for the main view
+//   enter         function run by Enter in the query box, instead of the selected row's action
 //   keydown       function(event) for a key of the query box that the frame leaves alone
 //   fieldKeydown  function(event) for a key in one of the view's own fields in the body
 //   quiet         "items-changed" reloads the lists without redrawing this view

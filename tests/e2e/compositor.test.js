@@ -1,0 +1,56 @@
+// The bar under a real compositing manager that starts after the bar was first shown: the
+// window's margin becomes see-through, as at a start under one, and stays so through hiding and
+// showing; it turns opaque again when the compositor goes.
+'use strict';
+const { describe, after, test } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { App, makeHome, paths, until } = require('./lib/app');
+const { screenPixel, startXcompmgr } = require('./lib/desktop_session');
+
+const ROOT_GREY = '808080';
+
+// The bar's top-left corner (in its margin) and the middle of its panel.
+function barPixels(app) {
+  const w = app.windowInfo();
+  return { corner: screenPixel(w.x + 1, w.y + 1), panel: screenPixel(w.x + Math.floor(w.width / 2), w.y + 40) };
+}
+
+describe('a compositor that comes after the bar was shown', () => {
+  let app;
+  let compositor;
+  after(async () => {
+    if (compositor) await compositor.stop();
+    if (app) await app.stop();
+    execFileSync('xsetroot', ['-solid', 'black']);
+  });
+
+  test('the margin turns see-through and stays so; opaque again once the compositor ends', async () => {
+    execFileSync('xsetroot', ['-solid', '#' + ROOT_GREY]);
+    const home = makeHome();
+    fs.mkdirSync(paths(home).config, { recursive: true });
+    fs.writeFileSync(path.join(paths(home).config, 'settings.json'), JSON.stringify({ theme: { mode: 'dark' } }));
+    app = await App.start({ home, args: ['--hidden'] });
+    await app.attach();
+    await app.showBar();
+    await until(() => barPixels(app).corner !== ROOT_GREY, 10000, 'the opaque panel without a compositor');
+
+    compositor = startXcompmgr();
+    await until(async () => !(await app.eval(`document.documentElement.classList.contains('opaque')`)), 10000, 'the page to learn of the compositor');
+    await until(() => barPixels(app).corner === ROOT_GREY, 10000, 'the see-through corner');
+    assert.notEqual(barPixels(app).panel, ROOT_GREY, 'the panel itself is drawn');
+
+    await app.invoke('hide_bar', {});
+    await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
+    await app.showBar();
+    await until(() => barPixels(app).corner === ROOT_GREY, 10000, 'the see-through corner after showing again');
+
+    await compositor.stop();
+    compositor = null;
+    await until(async () => await app.eval(`document.documentElement.classList.contains('opaque')`), 10000, 'the page to learn the compositor is gone');
+    await until(() => barPixels(app).corner !== ROOT_GREY, 10000, 'the opaque corner again');
+    assert.deepEqual(await app.eval('__rec.errors'), []);
+  });
+});
