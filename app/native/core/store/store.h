@@ -99,7 +99,8 @@ Result<Item> put_item(Store& store, const Clock& clock, const std::string& kind,
 // stored, or the first failure's error with none of them stored.
 Result<std::vector<Item>> put_items(Store& store, const Clock& clock, std::vector<Item> items,
                                     const std::string& device);
-// A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
+// A row of kind, id, data, updated_at, deleted, device; data that the JSON reader refuses (not
+// JSON, or nested deeper than JSON_MAX_DEPTH) reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
 // Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that
 // cannot be converted are left out; a failing step fails the whole list.
