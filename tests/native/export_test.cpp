@@ -66,7 +66,7 @@ TEST(ExportName, LongTitlesAreCutBetweenCharactersAndEndWithADigestOfTheWholeTit
     std::string expected;  // without ".txt"
   };
   // A cut name keeps 242 bytes of the title: 255, less ".txt" and the blank and digest.
-  const std::string x252(252, 'x'), dots = std::string(240, 'x') + " ." + "yyyy";
+  const std::string x252(252, 'x'), dots = std::string(240, 'x') + " ." + std::string(20, 'y');
   const Case cases[] = {
       {std::string(251, 'x'), std::string(251, 'x')},  // fits: no digest
       {x252, cut(x252, std::string(242, 'x'))},

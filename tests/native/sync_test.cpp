@@ -230,9 +230,8 @@ TEST(SyncRound, AReceivedItemWinsWhenNewerOrWhenItDiffersOnAnEqualStamp) {
     server.put(remote);
   }
   // A local row newer than the server's copy, and not dirty: the older copy that comes back stays out.
-  ASSERT_TRUE(exec_sql(*d.core().db.lock(), "INSERT INTO items VALUES('note','older','{}'," + std::to_string(t + 9) +
-                                                ",0,'PC-A',0)")
-                  .ok());
+  const std::string older = "INSERT INTO items VALUES('note','older','{}'," + std::to_string(t + 9) + ",0,'PC-A',0)";
+  ASSERT_TRUE(exec_sql(*d.core().db.lock(), older.c_str()).ok());
   server.put({{"kind", "note"}, {"id", "older"}, {"data", "là-bas"}, {"updated_at", t + 8}, {"device", "PC-B"}});
 
   round(d);
