@@ -9,6 +9,7 @@
 #include "oskelt_test/test_core.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "util/files.h"
+#include "util/sha256.h"
 
 using namespace oskelt;
 
@@ -53,20 +54,25 @@ TEST(ExportName, TitlesBecomeSafeFileNames) {
   for (const auto& [title, expected] : cases) EXPECT_EQ(export_file_name(title), expected) << title;
 }
 
-TEST(ExportName, LongTitlesAreCutBetweenCharactersToFitTheLimit) {
+TEST(ExportName, LongTitlesAreCutBetweenCharactersAndEndWithADigestOfTheWholeTitle) {
   const std::string e = "é";  // two bytes
   std::string accents;
   for (int i = 0; i < 200; ++i) accents += e;
+  const auto cut = [](const std::string& title, const std::string& start) {
+    return start + " " + sha256_hex(title).substr(0, EXPORT_DIGEST_CHARS);
+  };
   struct Case {
     std::string title;
     std::string expected;  // without ".txt"
   };
+  // A cut name keeps 242 bytes of the title: 255, less ".txt" and the blank and digest.
+  const std::string x252(252, 'x'), dots = std::string(240, 'x') + " ." + std::string(20, 'y');
   const Case cases[] = {
-      {std::string(251, 'x'), std::string(251, 'x')},
-      {std::string(252, 'x'), std::string(251, 'x')},
-      {"a" + accents, "a" + accents.substr(0, 250)},  // 125 accents fill 250 bytes after "a"
-      {accents, accents.substr(0, 250)},              // the half character at the cut goes
-      {std::string(249, 'x') + " ." + "yyyy", std::string(249, 'x')},  // no blank or dot left at the cut
+      {std::string(251, 'x'), std::string(251, 'x')},  // fits: no digest
+      {x252, cut(x252, std::string(242, 'x'))},
+      {"a" + accents, cut("a" + accents, "a" + accents.substr(0, 240))},  // 120 accents after "a"
+      {accents, cut(accents, accents.substr(0, 242))},
+      {dots, cut(dots, std::string(240, 'x'))},  // no blank or dot left at the cut
   };
   for (const auto& c : cases) {
     const std::string name = export_file_name(c.title);
@@ -94,18 +100,37 @@ TEST(ExportNote, WritesAndReplacesTheFileInDocumentsOskelt) {
   EXPECT_EQ(read_whole_file(*first), "œufs");
 }
 
-TEST(ExportNote, TitlesPastTheNameLimitAreWrittenUnderAShorterName) {
+TEST(ExportNote, LongTitlesThatDifferOnlyPastTheCutKeepTwoFiles) {
   test::TempDir dir;
   test::FixedUserDirs dirs(dir / "Documents");
-  std::string accents;
-  for (int i = 0; i < 126; ++i) accents += "\u00e9";
-  for (const std::string& title : {std::string(251, 'x'), std::string(252, 'x'), accents}) {
-    auto written = export_note(dirs, title, "c");
-    ASSERT_TRUE(written) << title.size() << " " << written.error();
-    EXPECT_EQ(read_whole_file(*written), "c");
+  std::string start;
+  while (start.size() < 300) start += "Compte rendu très détaillé de la réunion ";
+  const std::string a = start + "— version A", b = start + "— version B";
+  auto first = export_note(dirs, a, "A");
+  auto second = export_note(dirs, b, "B");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(read_whole_file(*first), "A");
+  EXPECT_EQ(read_whole_file(*second), "B");
+  // The same long title again replaces its own file.
+  EXPECT_EQ(*export_note(dirs, a, "A2"), *first);
+  EXPECT_EQ(read_whole_file(*first), "A2");
+}
+
+TEST(ExportNote, ReplacingAFileKeepsItsMode) {
+  test::TempDir dir;
+  test::FixedUserDirs dirs(dir / "Documents");
+  const auto mode = [](const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+  };
+  using std::filesystem::perms;
+  const std::string path = *export_note(dirs, "Secret", "v1");
+  for (const perms kept : {perms::owner_read | perms::owner_write, perms::owner_all | perms::group_read}) {
+    std::filesystem::permissions(path, kept);
+    ASSERT_TRUE(export_note(dirs, "Secret", "v2"));
+    EXPECT_EQ(mode(path), kept);
+    EXPECT_EQ(read_whole_file(path), "v2");
   }
-  // 252 x's were cut to the 251 of the first title: the same file, replaced.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Documents" / "Oskelt"), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ExportNote, FailuresCarryTheUnderlyingTextAndWriteNothing) {

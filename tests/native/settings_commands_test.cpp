@@ -298,3 +298,30 @@ TEST_F(SettingsCommandsTest, ATokenTheCredentialStoreRefusesIsKeptForTheSessionA
   EXPECT_EQ(d.credentials.secret, "jeton-tapé");
   EXPECT_EQ(Json::parse(call("sync_status").text)["message"], "Serveur injoignable");
 }
+
+TEST_F(SettingsCommandsTest, ATokenWithControlCharactersIsRefusedAndTheRestOfTheFormIsSaved) {
+  Json s = stored();
+  s["token"] = "ancien";
+  ASSERT_TRUE(save(s).ok);
+  const std::string refused[] = {"tok\r\nX-Injected: yes", std::string("tok\0coupé", 10), "a\tb", "a\x7f", "a\u0085b",
+                                 "\x01"};
+  int n = 0;
+  for (const std::string& token : refused) {
+    s["token"] = token;
+    s["device_name"] = "PC-" + std::to_string(++n);
+    Answer a = save(s, n % 2 == 1);
+    EXPECT_FALSE(a.ok) << token;
+    EXPECT_EQ(a.text, "Jeton d'accès non enregistré : il contient un saut de ligne ou un autre caractère de contrôle. "
+                      "Les autres paramètres sont enregistrés.");
+    EXPECT_EQ(stored()["token"], "ancien");
+    EXPECT_EQ(d.credentials.secret, "ancien");
+    EXPECT_EQ(stored()["device_name"], s["device_name"]);
+    EXPECT_EQ(in_file()["device_name"], s["device_name"]);
+    EXPECT_EQ(autostart.enabled, n % 2 == 1);
+    EXPECT_TRUE(woken());
+  }
+  // Blanks and line breaks at the ends are trimmed when the token is sent: it is taken.
+  s["token"] = " neuf\r\n";
+  EXPECT_TRUE(save(s).ok);
+  EXPECT_EQ(d.credentials.secret, " neuf\r\n");
+}

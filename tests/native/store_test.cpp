@@ -200,6 +200,22 @@ TEST_F(StoreTest, RowsWrittenByOthersReadSafely) {
   EXPECT_FALSE(get_item(store, "note", "bad-type")->has_value());
 }
 
+TEST_F(StoreTest, DataNestedPastTheReadersLimitReadsAsNull) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  Statement insert(store, "INSERT INTO items VALUES('note',?1,?2,?3,0,NULL,0)");
+  const std::pair<const char*, std::size_t> rows[] = {{"deep", 500'000}, {"at-limit", JSON_MAX_DEPTH}};
+  for (const auto& [id, depth] : rows) {
+    ASSERT_TRUE(insert.bind(1, std::string_view(id)) && insert.bind(2, nested(depth)) &&
+                insert.bind(3, std::int64_t(depth)) && insert.step() == SQLITE_DONE);
+    insert.reset();
+  }
+  // Listed and written out as the page receives them, the deep row with data null.
+  const auto items = *list_items(store, "note");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(item_to_json(items[0]), R"({"kind":"note","id":"deep","data":null,"updated_at":500000,"deleted":false})");
+  EXPECT_EQ(to_compact(items[1].data), nested(JSON_MAX_DEPTH));
+}
+
 TEST_F(StoreTest, SchemaAndConnectionSettings) {
   {
     Statement mode(store, "PRAGMA journal_mode");

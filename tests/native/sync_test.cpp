@@ -203,22 +203,49 @@ TEST(SyncRound, TwoDevicesConvergeThroughTheServer) {
   EXPECT_EQ(a.stored_cursor(), server.cursor());
 }
 
-TEST(SyncRound, ReceivedItemWinsOnlyWhenStrictlyNewer) {
+TEST(SyncRound, AReceivedItemWinsWhenNewerOrWhenItDiffersOnAnEqualStamp) {
   SyncServer server(TOKEN);
   TestCore d;
-  d.use_server(server.url(), TOKEN);
-  const Item local = d.put("note", "same", {{"v", "local"}});
-  d.put("note", "older", {{"v", "local"}});
-  server.put({{"kind", "note"}, {"id", "same"}, {"data", {{"v", "remote"}}}, {"updated_at", local.updated_at}});
-  server.put({{"kind", "note"}, {"id", "older"}, {"data", {{"v", "remote"}}}, {"updated_at", local.updated_at + 1}});
-  server.put({{"kind", "note"}, {"id", "bare"}, {"updated_at", 5}});
-  server.set_fault(SyncFault::none);
-  // The local rows go up first, but the server keeps its equal or newer copies.
+  d.use_server(server.url(), TOKEN, "PC-A");
+  const std::int64_t t = d.clock.now_ms();
+  const Json mine = {{"v", "ici"}};
+  struct Case {
+    const char* id;
+    Json remote;  // the server's copy, kept over the equal one this device sends
+  };
+  const Case cases[] = {
+      {"echo", {{"data", mine}, {"updated_at", t}, {"device", "PC-A"}}},
+      {"other-data", {{"data", {{"v", "là-bas"}}}, {"updated_at", t}, {"device", "PC-A"}}},
+      {"other-device", {{"data", mine}, {"updated_at", t}, {"device", "PC-B"}}},
+      {"no-device", {{"data", mine}, {"updated_at", t}}},
+      {"deleted", {{"data", mine}, {"updated_at", t}, {"device", "PC-A"}, {"deleted", true}}},
+      {"newer", {{"data", mine}, {"updated_at", t + 1}, {"device", "PC-A"}}},
+      {"bare", {{"updated_at", 5}}},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.id) != "bare") d.put("note", c.id, mine);
+    Json remote = c.remote;
+    remote["kind"] = "note";
+    remote["id"] = c.id;
+    server.put(remote);
+  }
+  // A local row newer than the server's copy, and not dirty: the older copy that comes back stays out.
+  const std::string older = "INSERT INTO items VALUES('note','older','{}'," + std::to_string(t + 9) + ",0,'PC-A',0)";
+  ASSERT_TRUE(exec_sql(*d.core().db.lock(), older.c_str()).ok());
+  server.put({{"kind", "note"}, {"id", "older"}, {"data", "là-bas"}, {"updated_at", t + 8}, {"device", "PC-B"}});
+
   round(d);
-  EXPECT_EQ(d.get("note", "same")->data["v"], "local");
-  EXPECT_EQ(d.get("note", "older")->data["v"], "remote");
-  EXPECT_EQ(d.get("note", "bare"), (Item{"note", "bare", nullptr, 5, false, std::nullopt}));
+  ASSERT_EQ(status_of(d).state, "ok");
+  for (const auto& c : cases) {
+    const Json& r = c.remote;
+    const Item theirs{"note", c.id, r.value("data", Json()), r["updated_at"], r.value("deleted", false),
+                      r.contains("device") ? std::optional<std::string>(r["device"]) : std::nullopt};
+    EXPECT_EQ(d.get("note", c.id), theirs) << c.id;
+  }
+  EXPECT_EQ(d.get("note", "older"), (Item{"note", "older", Json::object(), t + 9, false, "PC-A"}));
   EXPECT_EQ(d.pending(), 0);
+  // All but the echo and the older copy.
+  EXPECT_EQ(d.events.named("items-changed").back().payload, 6);
 }
 
 TEST(SyncRound, ALocalRowThatCannotBeReadCountsAsNone) {
@@ -331,20 +358,45 @@ TEST(SyncRound, AReplyTheStoreCannotWriteKeepsEverythingForTheNextRound) {
   EXPECT_EQ(d.events.named("items-changed").size(), 1u);
 }
 
-TEST(SyncRound, AnEditOfAnItemStampedAtTheTopOfTheRangeStaysTheNewest) {
+TEST(SyncRound, ThreeDevicesSettleOnOneTextAfterEditsWithEqualStamps) {
+  SyncServer server(TOKEN);
+  TestCore a, b, c;
+  a.use_server(server.url(), TOKEN, "PC-A");
+  b.use_server(server.url(), TOKEN, "PC-B");
+  c.use_server(server.url(), TOKEN, "PC-C");
+  c.clock.advance(2 * 3600 * 1000);  // a clock two hours ahead
+  c.put("note", "courses", {{"text", "pain"}});
+  for (TestCore* d : {&c, &a, &b}) round(*d);
+
+  // Both edits come before either device sees the other's: the stamp floor gives both S + 1.
+  const Item on_a = a.put("note", "courses", {{"text", "pain, lait (A)"}});
+  const Item on_b = b.put("note", "courses", {{"text", "pain, oeufs (B)"}});
+  ASSERT_EQ(on_a.updated_at, on_b.updated_at);
+  for (TestCore* d : {&a, &b, &c, &a, &b}) round(*d);
+
+  for (TestCore* d : {&a, &b, &c}) {
+    EXPECT_EQ(d->get("note", "courses"), on_a) << d->get("note", "courses")->device.value_or("");
+    EXPECT_EQ(d->pending(), 0);
+    EXPECT_EQ(status_of(*d).state, "ok");
+  }
+}
+
+TEST(SyncRound, AnEditOfAnItemStampedAtTheTopOfTheRangeSettlesOnTheServersCopy) {
   constexpr std::int64_t TOP = std::numeric_limits<std::int64_t>::max();
   SyncServer server(TOKEN);
   TestCore d;
   d.use_server(server.url(), TOKEN);
-  server.put({{"kind", "note"}, {"id", "n"}, {"data", {{"v", "distant"}}}, {"updated_at", TOP}});
+  server.put({{"kind", "note"}, {"id", "n"}, {"data", {{"v", "distant"}}}, {"updated_at", TOP}, {"device", "autre"}});
   round(d);
   ASSERT_EQ(d.get("note", "n")->updated_at, TOP);
+  // The stamp cannot grow past the top, nor wrap into the past.
   EXPECT_EQ(d.put("note", "n", {{"v", "modifié ici"}}).updated_at, TOP);
-  // The next reply carries the remote copy again; it is not newer than the edit.
+  // The server keeps its copy on the equal stamp; this device takes it rather than stay apart.
   ASSERT_TRUE(reset_cursor(*d.core().db.lock()).ok());
   round(d);
   EXPECT_EQ(status_of(d).state, "ok");
-  EXPECT_EQ(d.get("note", "n")->data["v"], "modifié ici");
+  EXPECT_EQ(d.get("note", "n")->data["v"], "distant");
+  EXPECT_EQ(d.pending(), 0);
 }
 
 TEST(SyncRound, SendsTheTrimmedTokenToTheTrimmedAddressAndKeepsTheCursorText) {

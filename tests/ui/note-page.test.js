@@ -302,6 +302,26 @@ test('a text note saves itself 500 ms after the last key; the tools insert at th
   await page.close();
 });
 
+test('a tool inserts after the selected text, keeps it, and Ctrl+Z takes the insertion back', async () => {
+  const body = 'Courses\nAcheter du pain et du lait\nFin';
+  const page = await openNote({ items: [note('t', { kind: 'text', body })] }, 't');
+  const end = body.indexOf('\nFin');
+  const selection = () => page.evaluate(() => { const a = document.getElementById('n-body'); return [a.selectionStart, a.selectionEnd]; });
+  for (const [tool, text] of [['title', '\n## '], ['bullet', '\n• '], ['box', '\n☐ '], ['date', ' 10/03/2025 ']]) {
+    await page.evaluate((start) => document.getElementById('n-body').setSelectionRange(start, start + 26), body.indexOf('Acheter'));
+    await page.click(`[data-tool="${tool}"]`);
+    assert.equal(await page.inputValue('#n-body'), body.slice(0, end) + text + body.slice(end), tool);
+    assert.deepEqual(await selection(), [end + text.length, end + text.length], tool + ': the caret after the insertion');
+    assert.equal(await focused(page), 'n-body');
+    await page.keyboard.press('Control+z');
+    assert.equal(await page.inputValue('#n-body'), body, tool + ': undone');
+  }
+  await page.clock.runFor(500);
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, body, 'the text saved is the one undone to');
+  await page.close();
+});
+
 test('a pending body save survives a redraw and leaving the page; a refused one keeps its text', async () => {
   const items = [note('t', { title: 'Journal', kind: 'text', body: 'a' }), note('u', { title: 'Autre', kind: 'text', body: '' })];
   const page = await openNote({ items }, 't');
@@ -711,7 +731,7 @@ test('another device\'s edit stored before the page has read it is kept by every
   }
 });
 
-test('"flush-pending" writes what waits at once and answers flush_done after the writes; hiding writes first', async () => {
+test('"flush-pending" writes what waits at once and answers flush_done after the writes; hiding starts them and does not wait', async () => {
   const page = await openNote({ items: [note('t', { kind: 'text', body: '' }), ...groceries()], hold: ['item_put'] }, 't');
   const done = () => ui.calls(page, 'flush_done').then((c) => c.length);
   await page.evaluate(() => __bridge.emit('flush-pending', null));
@@ -738,16 +758,25 @@ test('"flush-pending" writes what waits at once and answers flush_done after the
   assert.deepEqual((await puts(page)).at(-1).data.text, 'pain de mie');
   assert.equal(await done(), 3);
 
-  // The page's own hide: the pending body is written before hide_bar.
+  // The page's own hide, on a lost focus or Escape: the pending body is sent and the bar goes
+  // while its answer is held; the write still completes.
   await page.evaluate(() => { delete __bridge.fail.item_put; __bridge.hold.add('item_put'); go('note', { noteId: 't', pickMode: 'open' }); });
   await page.keyboard.type(' encore');
   await page.evaluate(() => __bridge.focus(false));
   await settle(page);
   assert.equal((await puts(page)).at(-1).data.body, 'vite encore');
-  assert.deepEqual(await ui.calls(page, 'hide_bar'), [], 'the bar waits for the write');
+  assert.equal((await ui.calls(page, 'hide_bar')).length, 1, 'hidden without waiting for the write');
   await page.evaluate(() => __bridge.release(__bridge.held.length - 1));
   await settle(page);
-  assert.equal((await ui.calls(page, 'hide_bar')).length, 1);
+  assert.equal(await ui.text(page, '#n-saved'), '✓ Enregistré');
+
+  await page.evaluate(() => { __bridge.focus(true); go('note', { noteId: 't', pickMode: 'open' }); });
+  await page.keyboard.type(' fin');
+  await page.evaluate(() => { go('main', { query: '' }); document.getElementById('q').focus(); });
+  await page.keyboard.press('Escape');
+  await settle(page);
+  assert.equal((await puts(page)).at(-1).data.body, 'vite encore fin');
+  assert.equal((await ui.calls(page, 'hide_bar')).length, 2);
   await page.close();
 });
 

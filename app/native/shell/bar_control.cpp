@@ -26,6 +26,13 @@ LogicalScreen logical_screen(const QScreen& screen) {
   return {g.x(), g.y(), g.width(), g.height(), screen.devicePixelRatio()};
 }
 
+// Hides the bar at once and asks the page to write what it has pending without waiting for it:
+// the writes finish while the bar is hidden, and their flush_done finds nobody waiting.
+void hide_bar_now(Shell& shell) {
+  shell.events.emit_event("flush-pending", nullptr);
+  if (BarWindow* window = bar_window(shell)) window->hide();
+}
+
 }  // namespace
 
 BarWindow* bar_window(Shell& shell) { return shell.window.get(); }
@@ -64,18 +71,12 @@ void quit_app(Shell& shell) {
   QCoreApplication::exit(0);
 }
 
-void hide_bar_flushed(Shell& shell) {
-  if (!flush_page(shell)) return;
-  if (BarWindow* window = bar_window(shell)) window->hide();
-}
-
 bool on_hotkey(Shell& shell, bool pressed) {
   if (!pressed) return false;
   BarWindow* window = bar_window(shell);
   if (!window) return false;
   if (window->isVisible() && window->has_focus()) {
-    // Out of the shortcut's own event handling: the flush runs the event loop.
-    QMetaObject::invokeMethod(shell.app, [&shell] { hide_bar_flushed(shell); }, Qt::QueuedConnection);
+    hide_bar_now(shell);
     return false;
   }
   show_bar(shell, "main");

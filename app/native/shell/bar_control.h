@@ -1,6 +1,6 @@
 #pragma once
-// The bar's control: showing and placing it, the page's flush before it hides or the program
-// ends, quitting, the hotkey, the tray and a second start. All on the GUI thread unless said
+// The bar's control: showing and placing it, the page's flush before the program ends,
+// quitting, the hotkey, the tray and a second start. All on the GUI thread unless said
 // otherwise; every function takes the one Shell.
 
 #include <QSystemTrayIcon>
@@ -19,7 +19,7 @@ class BarWindow;
 BarWindow* bar_window(Shell& shell);
 // Places the bar on the monitor under the cursor, shows and focuses it, then emits "bar-show".
 void show_bar(Shell& shell, const std::string& view);
-// How long the page may take to write what is pending before the bar hides or the program ends.
+// How long the page may take to write what is pending before the program ends.
 constexpr int FLUSH_WAIT_MS = 2000;
 // Emits "flush-pending" and runs the events until the page answers flush_done, at most
 // FLUSH_WAIT_MS. False when another flush already waits (nothing is started then).
@@ -28,8 +28,6 @@ bool flush_page(Shell& shell);
 // loop, ends the process at once. The one way the program quits: tray, quit_app, window close,
 // SIGTERM, SIGHUP and SIGINT.
 void quit_app(Shell& shell);
-// Writes what the page has pending, then hides the bar.
-void hide_bar_flushed(Shell& shell);
 // From the event loop on, SIGTERM, SIGHUP and SIGINT quit as quit_app does.
 Result<bool> quit_on_exit_signals(Shell& shell);
 // True when it brings the bar up: the keys typed right after the hotkey wait for its focus.

@@ -145,8 +145,11 @@ function insertTool(el) {
   const area = $('n-body');
   const tool = TOOLS.find((t) => t.tool === el.dataset.tool);
   if (!area || !tool) return;
-  area.setRangeText(tool.text(), area.selectionStart, area.selectionEnd, 'end');
+  // After the selection, never over it; inserted as typing is, so Ctrl+Z takes it back.
+  const end = area.selectionEnd;
   area.focus();
+  area.setSelectionRange(end, end);
+  if (!document.execCommand('insertText', false, tool.text())) area.setRangeText(tool.text(), end, end, 'end');
   saveBodySoon();
 }
 

@@ -20,8 +20,10 @@ export function hide() {
   clearTimeout(doneTimer);
   doneTimer = 0;
   boxAtHide = q.value;
-  // What was typed is written before the bar goes.
-  flushPending().then(() => invoke('hide_bar')).catch(() => {});
+  // What was typed starts to be written now, but the bar does not wait for the answers: the
+  // writes go on while it is hidden (quitting waits for them).
+  flushPending().catch(() => {});
+  invoke('hide_bar').catch(() => {});
 }
 
 export function finish(title, sub, autoHide) {

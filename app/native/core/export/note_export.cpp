@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "util/files.h"
+#include "util/sha256.h"
 #include "util/text.h"
 
 namespace oskelt {
@@ -46,12 +47,16 @@ std::string export_file_name(std::string_view title) {
   trim_end(safe);
   constexpr std::string_view EXTENSION = ".txt";
   if (safe.size() > EXPORT_NAME_MAX_BYTES - EXTENSION.size()) {
-    safe = cut_to_bytes(safe, EXPORT_NAME_MAX_BYTES - EXTENSION.size());
+    // Titles that differ only past the cut must not share a file: the cut name ends with a short
+    // digest of the whole title.
+    const std::string digest = " " + sha256_hex(title).substr(0, EXPORT_DIGEST_CHARS);
+    safe = cut_to_bytes(safe, EXPORT_NAME_MAX_BYTES - EXTENSION.size() - digest.size());
     // Whatever blanks and dots the cut left at the end go, in any order.
     for (std::size_t before = 0; before != safe.size();) {
       before = safe.size();
       trim_end(safe);
     }
+    safe += digest;
   }
   return safe + std::string(EXTENSION);
 }

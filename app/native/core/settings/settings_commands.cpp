@@ -4,6 +4,7 @@
 #include "search/index.h"
 #include "sync/server_address.h"
 #include "sync/sync_store.h"
+#include "util/text.h"
 
 namespace oskelt {
 
@@ -20,6 +21,18 @@ bool autostart_enabled(Core& core) {
 std::optional<std::string> register_hotkey(Core& core, const std::string& text) {
   if (!core.fx.shortcuts) return "Raccourci « " + text + " » indisponible : aucun gestionnaire de raccourcis";
   return apply_hotkey(*core.fx.shortcuts, text);
+}
+
+constexpr const char* TOKEN_WITH_CONTROLS =
+    "Jeton d'accès non enregistré : il contient un saut de ligne ou un autre caractère de contrôle. "
+    "Les autres paramètres sont enregistrés.";
+
+// The token goes into a header line of every sync request: a line break would add lines of its
+// own and a NUL would cut it short. The blanks at its ends are trimmed when it is sent.
+bool has_control_chars(std::string_view token) {
+  for (char32_t c : utf8_to_u32(trim_unicode_space(token)))
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+  return false;
 }
 
 // Back to the settings before a save that could not be stored; the pairing stays as it is
@@ -52,6 +65,9 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   // The form never changes the pairing; the phone commands do.
   next.phone_paired = old.phone_paired;
   next.phone_addr = old.phone_addr;
+  // A token that cannot be sent keeps the stored one; the rest of the form is saved.
+  const bool token_refused = has_control_chars(next.token);
+  if (token_refused) next.token = old.token;
   *core->settings.lock() = next;
   // A new server never goes on with the old one's cursor, whatever fails after this: the reset
   // comes before anything else, and without it the change is not kept.
@@ -83,6 +99,7 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   }
   if (old.extra_folders != next.extra_folders) reindex_once(core);
   wake_sync(*core);
+  if (token_refused) return Answer::fail(TOKEN_WITH_CONTROLS);
   // Everything else is stored; the user must know the token will not survive a restart.
   if (auto notice = core->fx.tokens->unsaved_notice()) return Answer::fail(std::move(*notice));
   if (autostart_failure) return Answer::fail(std::move(*autostart_failure));

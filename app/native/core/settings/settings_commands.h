@@ -22,7 +22,9 @@ Answer get_settings(Core& core);
 // server changes, writes settings.json, re-registers a changed hotkey (rolling back to the old
 // one on failure, with its error text as the answer), switches autostart, re-indexes when the
 // folders change and wakes the sync loop. Settings that cannot be stored (settings.json or the
-// cursor reset failing) are rolled back in memory and the answer names the cause; a token that
+// cursor reset failing) are rolled back in memory and the answer names the cause; a token with
+// control characters (which would break the sync request's header) is not taken, the stored one
+// stays, and the refusal is the answer of an otherwise complete save; a token that
 // the credential store did not take (kept in memory for this session), then a failed autostart
 // switch, is the answer of an otherwise complete save.
 Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool autostart);

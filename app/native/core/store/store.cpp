@@ -156,8 +156,9 @@ std::optional<Item> item_from_row(sqlite3_stmt* row) {
   Item item;
   item.kind = std::move(*kind);
   item.id = std::move(*id);
-  item.data = Json::parse(*data, nullptr, /*allow_exceptions=*/false);
-  if (item.data.is_discarded()) item.data = nullptr;
+  // The program's reader, with its depth limit: a row written elsewhere cannot exhaust the stack.
+  auto parsed = parse_json_text(*data);
+  item.data = parsed ? std::move(*parsed) : Json(nullptr);
   item.updated_at = sqlite3_column_int64(row, 3);
   item.deleted = sqlite3_column_int64(row, 4) != 0;
   if (sqlite3_column_type(row, 5) != SQLITE_NULL) {

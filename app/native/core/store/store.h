@@ -127,7 +127,8 @@ Result<Written> put_item_from(Store& store, const Clock& clock, const ItemPut& p
 // with nothing stored.
 Result<BatchWritten> put_items(Store& store, const Clock& clock, const std::vector<ItemPut>& puts,
                                const std::string& device);
-// A row of kind, id, data, updated_at, deleted, device; data that is not JSON reads as null.
+// A row of kind, id, data, updated_at, deleted, device; data that the JSON reader refuses (not
+// JSON, or nested deeper than JSON_MAX_DEPTH) reads as null.
 std::optional<Item> item_from_row(sqlite3_stmt* row);
 // Steps through a statement selecting kind, id, data, updated_at, deleted, device; rows that
 // cannot be converted are left out; a failing step fails the whole list.

@@ -12,11 +12,15 @@ constexpr const char* READ_CURSOR = "SELECT value FROM meta WHERE key=?1";
 constexpr const char* ACKNOWLEDGE = "UPDATE items SET dirty=0 WHERE kind=?1 AND id=?2 AND updated_at=?3";
 // The received item replaces a local row that is strictly older, or that get_item could not
 // convert (and so counts as none); one statement, so the apply reads each row once. A row that
-// stays as it is makes no change.
+// stays as it is makes no change. On equal stamps a copy that differs in data, deleted or device
+// is another device's write the server kept instead of this one's: taking it is how every device
+// ends up with the server's copy. Only an exact echo of the row is skipped.
 constexpr const char* APPLY_REMOTE =
     "INSERT INTO items(kind,id,data,updated_at,deleted,device,dirty) VALUES(?1,?2,?3,?4,?5,?6,0)\n"
     "                 ON CONFLICT(kind,id) DO UPDATE SET data=?3, updated_at=?4, deleted=?5, device=?6, dirty=0\n"
     "                 WHERE items.updated_at < ?4 OR typeof(items.updated_at) <> 'integer'\n"
+    "                   OR (items.updated_at = ?4 AND (items.data IS NOT ?3 OR items.deleted IS NOT ?5\n"
+    "                                              OR items.device IS NOT ?6))\n"
     "                   OR typeof(items.data) <> 'text' OR typeof(items.deleted) <> 'integer'\n"
     "                   OR (items.device IS NOT NULL AND typeof(items.device) <> 'text')";
 

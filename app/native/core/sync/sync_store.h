@@ -27,8 +27,9 @@ Result<bool> reset_cursor(Store& store);
 // Clears dirty on the rows still holding the updated_at that was sent.
 Result<bool> acknowledge_items(Store& store, const std::vector<Item>& sent);
 
-// Writes each received item whose local row is absent or strictly older, with dirty=0 and its
-// own updated_at; answers how many were written.
+// Writes each received item whose local row is absent or strictly older, or holds the same
+// updated_at with other data, deleted or device, with dirty=0 and its own updated_at; answers
+// how many were written.
 Result<std::int64_t> apply_remote_items(Store& store, const std::vector<Item>& received);
 
 }  // namespace oskelt

@@ -69,10 +69,15 @@ Result<bool> write_whole_file(const std::filesystem::path& link, std::string_vie
   const std::filesystem::path& path = *target;
   const std::filesystem::path temp = temporary_beside(path);
   const bool owner_only = access == FileAccess::private_to_user;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0644);
+  // A shared file that is replaced keeps the mode its owner gave it; the temporary file is the
+  // owner's alone until it has that mode.
+  struct stat existing {};
+  const bool keep_mode = !owner_only && ::stat(path.c_str(), &existing) == 0;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only || keep_mode ? 0600 : 0644);
   if (fd < 0) return Error{std::strerror(errno)};
   // The umask may take more than group and others' bits; a private file is exactly 0600.
   if (owner_only && ::fchmod(fd, 0600) != 0) return failed(temp, fd);
+  if (keep_mode && ::fchmod(fd, existing.st_mode & 0777) != 0) return failed(temp, fd);
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);

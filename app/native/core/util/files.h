@@ -13,8 +13,8 @@
 
 namespace oskelt {
 
-// shared: the usual mode under the umask; private_to_user: read and written by its owner alone,
-// whatever the umask.
+// shared: a new file gets the usual mode under the umask, a replaced one keeps its mode;
+// private_to_user: read and written by its owner alone, whatever the umask.
 enum class FileAccess { shared, private_to_user };
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
