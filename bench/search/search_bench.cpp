@@ -267,8 +267,8 @@ void bench_resident(const fs::path& root) {
   for (const double a : after) std::printf("%.1f ", mib(a));
   // A page or two of noise is no growth; a tenth of the first build's growth is.
   const bool steady = most <= first * 1.1;
-  std::printf("MiB; after %d: %.2f x the first build   (goal: no growth: %s)\n", REBUILDS, last / first,
-              steady ? "met" : "NOT MET");
+  std::printf("MiB; after %d: %.2f x the first build, %.2f x the first rebuild   (goal: no growth: %s)\n", REBUILDS,
+              last / first, last / after.front(), steady ? "met" : "NOT MET");
   std::printf("  peak          +%7.1f MiB resident (old and new index side by side during a rebuild)\n", mib(peak));
 }
 
