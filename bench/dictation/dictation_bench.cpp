@@ -1,7 +1,10 @@
 // dictation_bench: figures for voice dictation.
 //   (a) stop_and_transcribe on a 10 s speech recording (espeak-ng, brought to 16 kHz as a
 //       recording is) beside whisper.cpp's own command-line program on the same 16 kHz signal,
-//       with the same model, language, decoding and thread count; both on a loaded model;
+//       with the same model, language, decoding, thread count and context parameters (no flash
+//       attention, as the program loads its models); both on a loaded model. Goal: at most 1.0x.
+//       The program's own steps (resampling, the run state) are timed alone beside it, and the
+//       command-line program with its own defaults (flash attention) is shown for reference;
 //   (b) the capture path's cost per second of audio (the data callback at 48 kHz stereo);
 //   (c) the memory a loaded model adds.
 // The model is the tiny test model that always says one word (a confident decode, as a real
@@ -19,6 +22,8 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+
+#include <whisper.h>
 
 #include "dictation/capture.h"
 #include "dictation/models.h"
@@ -96,9 +101,11 @@ long rss_kib() {
 }
 
 // Runs whisper.cpp's program once; its own timings: total minus loading, in ms.
-std::optional<double> cli_run_ms(const fs::path& model, const fs::path& wav, int threads, const std::string& lang) {
+std::optional<double> cli_run_ms(const fs::path& model, const fs::path& wav, int threads, const std::string& lang,
+                                 const std::string& options) {
   const std::string command = std::string(OSKELT_WHISPER_CLI) + " -m " + model.string() + " -f " + wav.string() +
-                              " -l " + lang + " -t " + std::to_string(threads) + " -bs 1 -bo 1 -nt 2>&1 >/dev/null";
+                              " -l " + lang + " -t " + std::to_string(threads) + " -bs 1 -bo 1 -nt " + options +
+                              " 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return std::nullopt;
   std::string output;
@@ -157,22 +164,35 @@ int main(int argc, char** argv) {
   cpu_set_t cpus;
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 4;
   const int threads = std::min(usable, static_cast<int>(MAX_THREADS));
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, theirs_default, resampling, state;
   for (int i = 0; i < runs; ++i) {
     put_recording(core, speech, rate);
     const auto start = Steady::now();
     auto said = stop_and_transcribe(core);
     ours.push_back(ms_since(start));
     if (!said) return std::fprintf(stderr, "%s\n", said.error().c_str()), 1;
-    auto cli = cli_run_ms(model, signal_wav, threads, "fr");
-    if (!cli) return std::fprintf(stderr, "whisper-cli failed\n"), 1;
+    auto cli = cli_run_ms(model, signal_wav, threads, "fr", "-nfa");
+    auto cli_default = cli_run_ms(model, signal_wav, threads, "fr", "");
+    if (!cli || !cli_default) return std::fprintf(stderr, "whisper-cli failed\n"), 1;
     theirs.push_back(*cli);
+    theirs_default.push_back(*cli_default);
+    auto step = Steady::now();
+    const auto resampled = resample_to_16k(speech, rate);
+    resampling.push_back(ms_since(step));
+    step = Steady::now();
+    whisper_free_state(whisper_init_state(loaded->get()));
+    state.push_back(ms_since(step));
   }
   const double ours_ms = median(ours), theirs_ms = median(theirs);
   std::printf("transcription of %.0f s at %u Hz, %d threads, median of %d:\n", SECONDS, rate, threads, runs);
-  std::printf("  stop_and_transcribe   %8.1f ms\n", ours_ms);
-  std::printf("  whisper-cli (run)     %8.1f ms   (its own timings, loading excluded)\n", theirs_ms);
-  std::printf("  ratio                 %8.2f      goal <= 1.10\n", ours_ms / theirs_ms);
+  std::printf("  stop_and_transcribe   %8.1f ms   (of which resampling %.1f ms, run state made and freed %.1f ms)\n",
+              ours_ms, median(resampling), median(state));
+  std::printf("  whisper-cli -nfa      %8.1f ms   (its own timings, loading excluded; no flash attention, as ours)\n",
+              theirs_ms);
+  std::printf("  ratio                 %8.2f      (goal <= 1.00: %s)\n", ours_ms / theirs_ms,
+              ours_ms <= theirs_ms ? "met" : "NOT MET");
+  std::printf("  whisper-cli defaults  %8.1f ms   (flash attention on: ratio %.2f, for reference)\n",
+              median(theirs_default), ours_ms / median(theirs_default));
 
   // (b) the capture callback: 10 ms buffers of 48 kHz stereo, 60 s of audio.
   test::RecordingEvents events;

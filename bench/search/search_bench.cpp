@@ -5,7 +5,10 @@
 //       most 2 at p99; for the shapes users also type or paste (repeated letters, many short
 //       words, punctuation, pasted sentences) one pass per distinct word, goal at most 3;
 //   (b) build_index on a synthetic folder tree beside fd (goal: at most 1.5x) and find;
-//   (c) the index's memory per entry beside the bytes of the strings it holds.
+//   (c) the index's memory per entry beside the bytes of the strings it holds;
+//   (d) the index as the process holds it: the resident growth at the first build_index of the
+//       tree and over five rebuilds, beside the strings' size (goal: at most 2x the strings
+//       after the first build, no growth over the rebuilds). Measured first, in a fresh process.
 // A sample of the queries is checked against the plain search before any time is trusted.
 // Usage: search_bench [tree-entries (200000; 0 leaves (b) out)] [tree-folder (/tmp/oskelt-bench-tree-N)]
 
@@ -86,9 +89,33 @@ void print_memory(const char* what, const FileIndex& index) {
               index.size(), held, strings, held / strings);
 }
 
+// The process's resident bytes now (statm: code, data and what malloc holds, all touched pages).
+std::size_t resident_bytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, resident = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The peak resident bytes so far (VmHWM).
+std::size_t peak_resident_bytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  std::size_t kib = 0;
+  char line[256];
+  while (status && std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1) break;
+  if (status) std::fclose(status);
+  return kib * 1024;
+}
+
 constexpr double PLAIN_GOAL = 2.0;   // search / F at p99, plain classes
 constexpr double SHAPED_GOAL = 3.0;  // the same, shaped classes
 constexpr double BUILD_GOAL = 1.5;   // build / fd
+constexpr double RESIDENT_GOAL = 2.0;  // resident growth / strings after the first build
+constexpr int REBUILDS = 5;
 constexpr int QUERIES_PER_CLASS = 200;
 constexpr int CHECKED_PER_CLASS = 10;
 
@@ -236,13 +263,44 @@ double time_command(const std::string& command) {
   return percentile(runs, 0.5);
 }
 
-void bench_build(std::size_t entries, const fs::path& root) {
+// Only the tree is walked: no home folder, no Start-menu roots.
+void walk_only_the_tree() {
+  for (const char* variable : {"HOME", "USERPROFILE", "APPDATA", "ProgramData"}) unsetenv(variable);
+}
+
+void bench_resident(const fs::path& root) {
+  walk_only_the_tree();
+  Core core;
+  const auto mib = [](double bytes) { return bytes / (1024.0 * 1024.0); };
+  const double base = static_cast<double>(resident_bytes());
+  build_index(core, {root.string()});
+  const double first = static_cast<double>(resident_bytes()) - base;
+  std::vector<double> after;
+  for (int k = 0; k < REBUILDS; ++k) {
+    build_index(core, {root.string()});
+    after.push_back(static_cast<double>(resident_bytes()) - base);
+  }
+  const double peak = static_cast<double>(peak_resident_bytes()) - base;
+  const auto index = core.index.read();
+  const double n = static_cast<double>(index->size()), strings = static_cast<double>(string_bytes(*index));
+  const double last = after.back(), most = *std::max_element(after.begin(), after.end());
+  std::printf("(d) the index as the process holds it: build_index on %s, %.0f entries kept\n", root.c_str(), n);
+  std::printf("  strings %7.1f MiB (%5.1f bytes/entry); held by the index %7.1f MiB\n", mib(strings), strings / n,
+              mib(static_cast<double>(index->memory_bytes())));
+  std::printf("  first build   +%7.1f MiB resident (%5.1f bytes/entry) -> %.2f x the strings   (goal <= %.1f: %s)\n",
+              mib(first), first / n, first / strings, RESIDENT_GOAL, first / strings <= RESIDENT_GOAL ? "met" : "NOT MET");
+  std::printf("  rebuilds 1-%d  +", REBUILDS);
+  for (const double a : after) std::printf("%.1f ", mib(a));
+  // A page or two of noise is no growth; a tenth of the first build's growth is.
+  const bool steady = most <= first * 1.1;
+  std::printf("MiB; after %d: %.2f x the first build, %.2f x the first rebuild   (goal: no growth: %s)\n", REBUILDS,
+              last / first, last / after.front(), steady ? "met" : "NOT MET");
+  std::printf("  peak          +%7.1f MiB resident (old and new index side by side during a rebuild)\n", mib(peak));
+}
+
+void bench_build(const fs::path& root) {
   std::printf("(b) build_index on a folder tree (%s)\n", root.c_str());
-  make_tree(root, entries);
-  unsetenv("HOME");
-  unsetenv("USERPROFILE");
-  unsetenv("APPDATA");
-  unsetenv("ProgramData");
+  walk_only_the_tree();
   Core core;
   auto time_build = [&](unsigned threads) {
     std::vector<double> runs;
@@ -284,7 +342,11 @@ void bench_build(std::size_t entries, const fs::path& root) {
 int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200'000;
   const fs::path root = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/oskelt-bench-tree-" + std::to_string(entries));
+  if (entries) {
+    make_tree(root, entries);
+    bench_resident(root);
+  }
   bench_search();
-  if (entries) bench_build(entries, root);
+  if (entries) bench_build(root);
   return 0;
 }

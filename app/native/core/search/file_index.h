@@ -7,14 +7,19 @@
 // per-entry fields in parallel arrays. A name equal to its folded form is stored once. Entries
 // share the record of the folder that lists them (its path and name), so a path costs one
 // name. Paths are the file system's bytes, names their lossy UTF-8 text (search/path_text.h).
+// The large arrays live in pages of their own (PageAllocator): freeing an index gives its memory
+// back whole, and a rebuild does not leave the old one's holes behind.
 // Not thread-safe by itself: readers and the writer go through Core's lock.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/page_allocator.h"
 
 namespace oskelt {
 
@@ -87,7 +92,7 @@ class FileIndex {
   // The applications, and the other entries newest first (empty until finish()), for a search
   // that looks at the entries it could rank best first.
   const std::vector<std::uint32_t>& apps() const { return apps_; }
-  const std::vector<std::uint32_t>& newest_first() const { return newest_first_; }
+  std::span<const std::uint32_t> newest_first() const { return newest_first_; }
   std::uint32_t fold_start(std::size_t i) const { return fold_start_[i]; }
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
   // The masks of every entry's characters, in entry order, for a scan that passes over most.
@@ -125,26 +130,30 @@ class FileIndex {
   std::uint32_t put_text(std::string_view s);
   std::string_view text(std::uint32_t at) const { return text_.c_str() + at; }
 
-  std::string folds_;
-  std::string text_;  // NUL-terminated texts
-  std::vector<Dir> dirs_;
-  std::vector<std::uint32_t> fold_start_;  // one more than entries: where the next would start
-  std::vector<std::uint32_t> name_;        // SAME or an offset into text_
-  std::vector<std::uint32_t> file_name_;   // SAME or an offset into text_
-  std::vector<DirId> dir_;
-  std::vector<std::uint64_t> mtime_;
-  std::vector<EntryKind> kind_;
-  std::vector<bool> ascii_;
-  std::vector<std::uint64_t> mask_;
+  template <class T>
+  using Array = std::vector<T, PageAllocator<T>>;
+  using Text = std::basic_string<char, std::char_traits<char>, PageAllocator<char>>;
+
+  Text folds_;
+  Text text_;  // NUL-terminated texts
+  Array<Dir> dirs_;
+  Array<std::uint32_t> fold_start_;  // one more than entries: where the next would start
+  Array<std::uint32_t> name_;        // SAME or an offset into text_
+  Array<std::uint32_t> file_name_;   // SAME or an offset into text_
+  Array<DirId> dir_;
+  Array<std::uint64_t> mtime_;
+  Array<EntryKind> kind_;
+  Array<bool> ascii_;
+  Array<std::uint64_t> mask_;
   // The masks but for the characters, side by side: scoring an entry reads them together.
   struct DetailMasks {
     std::uint64_t pairs, initials, repeated;
   };
-  std::vector<DetailMasks> detail_;
+  Array<DetailMasks> detail_;
   std::vector<std::uint32_t> apps_;
-  std::vector<std::uint32_t> newest_first_;
+  Array<std::uint32_t> newest_first_;
   // The entries of each folder: those of folder d from dir_first_[d] to dir_first_[d + 1].
-  std::vector<std::uint32_t> dir_entries_, dir_first_;
+  Array<std::uint32_t> dir_entries_, dir_first_;
 };
 
 template <class Keep>

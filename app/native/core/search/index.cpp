@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -191,7 +192,11 @@ void build_index(Core& core, const std::vector<std::string>& extra_folders, Inde
     std::swap(*index, fresh);
   }
   core.indexing = false;
-  // The old list is freed here, outside the lock.
+  // The old list is freed outside the lock. What the build and the old list leave free is
+  // scattered over the heaps of the walk's threads; given back, the process keeps only the
+  // index, and rebuilds do not add up.
+  fresh = FileIndex();
+  malloc_trim(0);
 }
 
 void reindex_once(std::shared_ptr<Core> core) {
