@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, makeHome, paths, until } = require('./lib/app');
+const { App, BUILD, ROOT, makeHome, paths, until } = require('./lib/app');
 
 // The colour the X server shows at a point of the screen, as six hexadecimal digits.
 function screenPixel(x, y) {
@@ -130,7 +130,11 @@ describe('installed into a prefix', () => {
   after(() => fs.rmSync(prefix, { recursive: true, force: true }));
 
   test('the program, a valid menu entry and the icon; the installed program starts and follows its autostart entry', async () => {
-    execFileSync('cmake', ['--install', BUILD, '--prefix', prefix], { encoding: 'utf8' });
+    // The README's own command, into the test's prefix.
+    const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+    const [, command] = readme.match(/^ {4}(cmake --install build .*)$/m);
+    const args = command.split(' ').slice(1).map((a) => (a === 'build' ? BUILD : a === '~/.local' ? prefix : a));
+    execFileSync('cmake', args, { encoding: 'utf8' });
     const installed = [];
     const walk = (dir) => {
       for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -151,12 +155,17 @@ describe('installed into a prefix', () => {
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [s, s]);
     }
 
+    // Stripped: the build's debugging information stays in the build tree.
+    const sections = execFileSync('readelf', ['-S', '-W', path.join(prefix, 'bin/oskelt')], { encoding: 'utf8' });
+    assert.doesNotMatch(sections, /\.debug_|\.symtab/);
+
     const entryFile = path.join(prefix, 'share/applications/app.oskelt.bar.desktop');
     assert.equal(execFileSync('desktop-file-validate', [entryFile], { encoding: 'utf8' }), '');
     const entry = fs.readFileSync(entryFile, 'utf8');
     const program = path.join(prefix, 'bin/oskelt');
     assert.ok(entry.includes(`\nExec="${program}"\n`), entry);
-    for (const line of ['Name=Oskelt', 'Icon=app.oskelt.bar', 'Categories=Utility;', 'StartupNotify=true'])
+    for (const line of ['Name=Oskelt', 'Icon=app.oskelt.bar', 'Categories=Utility;', 'StartupNotify=true',
+      'StartupWMClass=Oskelt'])
       assert.ok(entry.split('\n').includes(line), `${line} in\n${entry}`);
     assert.match(entry, /\nComment=Barre de commande au clavier/);
 
@@ -171,6 +180,9 @@ describe('installed into a prefix', () => {
       assert.equal((await app.invoke('get_settings', {})).ok.autostart, true);
       assert.ok(fs.readFileSync(autostart, 'utf8').includes(`\nExec="${program}" "--hidden"\n`));
       await app.showBar();
+      // The menu entry's window class is the window's: one name, the product's.
+      const wmClass = execFileSync('xprop', ['-id', app.windowId(), 'WM_CLASS'], { encoding: 'utf8' });
+      assert.match(wmClass, /WM_CLASS\(STRING\) = "oskelt", "Oskelt"\n/);
     } finally {
       await app.stop();
     }
