@@ -267,7 +267,7 @@ describe('the bar program', () => {
 
   test('the tray icon: tooltip and menu, a click opens the bar, "Quitter Oskelt" ends with 0', async () => {
     const item = await tray.item(a.proc.pid);
-    assert.equal(await item.property('Id'), 'oskelt');
+    assert.equal(await item.property('Id'), 'Oskelt');
     assert.equal((await item.property('ToolTip'))[2], 'Oskelt');
     assert.equal(await item.property('Title'), 'Oskelt');
     assert.deepEqual((await item.entries()).map((e) => (e.separator ? '-' : e.label)),

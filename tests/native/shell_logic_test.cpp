@@ -277,6 +277,7 @@ TEST(XdgAutostart, TheDesktopsOffIsReadAndKeptThroughARewrite) {
       {"[Desktop Action x]\nHidden=true\n", true},  // another group's key
   };
   XdgAutostart installed(entry, "/usr/bin/oskelt");
+  std::filesystem::create_directories(entry.parent_path());
   for (const auto& c : cases) {
     ASSERT_TRUE(write_whole_file(entry, stale + c.keys).ok());
     EXPECT_EQ(*installed.is_enabled(), c.on) << c.keys;

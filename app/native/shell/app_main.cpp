@@ -193,7 +193,7 @@ int app_main(int argc, char** argv) {
   shell.config = std::move(*config);
 
   // The application: its default icon and the bar window, hidden, its page loading.
-  QCoreApplication::setApplicationName("oskelt");
+  QCoreApplication::setApplicationName(shell.config.product_name);
   QCoreApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
   QGuiApplication::setApplicationDisplayName(shell.config.product_name);
   QGuiApplication::setWindowIcon(window_icon(shell.config));
