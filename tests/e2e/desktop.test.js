@@ -114,13 +114,14 @@ describe('a quiet start', () => {
     } finally {
       await app.stop();
     }
-    // A data folder that cannot be written: the set-up's own line still reaches standard error.
+    // A data folder that is no folder: the set-up's own line, saying why, still reaches
+    // standard error.
     const home = makeHome();
     fs.mkdirSync(path.dirname(paths(home).data), { recursive: true });
     fs.writeFileSync(paths(home).data, 'pas un dossier');
     const failing = await App.start({ home, args: ['--hidden'] });
     await failing.exited;
-    assert.match(failing.stderr, /^base locale : /m);
+    assert.match(failing.stderr, /^dossier de données .*app\.oskelt\.bar : ce n'est pas un dossier$/m);
     assert.doesNotMatch(failing.stderr, /GL Type|Init Parameters/);
   });
 });

@@ -100,9 +100,6 @@ Result<bool> create_private_folders(const std::filesystem::path& folder) {
       return Error{std::strerror(errno)};
     }
   }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return Error{std::strerror(errno)};
-  if (!S_ISDIR(st.st_mode)) return Error{std::strerror(ENOTDIR)};
   return true;
 }
 
@@ -110,6 +107,7 @@ Result<bool> make_private_folder(const std::filesystem::path& folder) {
   if (auto created = create_private_folders(folder); !created) return created;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return Error{std::strerror(errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{"ce n'est pas un dossier"};
   // As root, chmod would succeed on anyone's folder: the owner is looked at first.
   if (st.st_uid != ::getuid()) return Error{"il appartient à un autre utilisateur"};
   return keep_owner_bits(folder);
