@@ -3,15 +3,25 @@
 'use strict';
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const readline = require('node:readline');
 const { App, BUILD, ROOT, until, sleep } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
 const xprop = (id, ...props) => execFileSync('xprop', ['-id', id, ...props], { encoding: 'utf8' });
+
+// Reads the startup notification messages sent to the root window, as a launcher does.
+async function startupListener() {
+  const proc = spawn(path.join(BUILD, 'tests/support/oskelt-startup-listener'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = [];
+  readline.createInterface({ input: proc.stdout }).on('line', (line) => lines.push(line));
+  await until(() => lines[0] === 'ready', 5000, 'the startup listener');
+  return { messages: () => lines.slice(1), stop: () => proc.stdin.end() };
+}
 
 function defaultSettings() {
   return {
@@ -137,6 +147,35 @@ describe('the bar program', () => {
     assert.equal(a.windowInfo().viewable, true);
   });
 
+  test('a second start from the menu entry completes its startup notification as the bar shows', async () => {
+    const listener = await startupListener();
+    try {
+      xdotool('key', 'alt+space');
+      await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+      const id = 'menu/oskelt-4242-test_TIME12345';
+      const second = await App.start({ home: a.home, env: { DESKTOP_STARTUP_ID: id } });
+      assert.deepEqual(await second.exited, { code: 0, signal: null });
+      await until(() => listener.messages().length, 5000, 'the startup message');
+      assert.deepEqual(listener.messages(), [`remove: ID=${id}`]);
+      assert.equal(a.windowInfo().viewable, true);
+    } finally {
+      listener.stop();
+    }
+  });
+
+  test('showing the bar again and again leaves its window states as they were', async () => {
+    const states = () => xprop(a.windowId(), '_NET_WM_STATE').trim().split(' = ')[1].split(', ');
+    const first = states();
+    for (let i = 0; i < 3; i++) {
+      xdotool('key', 'alt+space');
+      await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+      xdotool('key', 'alt+space');
+      await until(() => a.windowInfo().viewable, 3000, 'the bar to show');
+    }
+    assert.deepEqual(states(), first);
+    assert.equal(new Set(first).size, first.length, first.join());
+  });
+
   test('a second start with a command line too long to hand over still shows the bar', async () => {
     xdotool('key', 'alt+space');
     await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
@@ -228,8 +267,9 @@ describe('the bar program', () => {
 
   test('the tray icon: tooltip and menu, a click opens the bar, "Quitter Oskelt" ends with 0', async () => {
     const item = await tray.item(a.proc.pid);
-    assert.equal(await item.property('Id'), 'oskelt');
+    assert.equal(await item.property('Id'), 'Oskelt');
     assert.equal((await item.property('ToolTip'))[2], 'Oskelt');
+    assert.equal(await item.property('Title'), 'Oskelt');
     assert.deepEqual((await item.entries()).map((e) => (e.separator ? '-' : e.label)),
       ['Ouvrir la barre', 'Paramètres', '-', 'Quitter Oskelt']);
     const count = (await a.events()).length;

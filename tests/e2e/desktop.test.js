@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, makeHome, paths, until } = require('./lib/app');
+const { App, BUILD, ROOT, makeHome, paths, until } = require('./lib/app');
 const { screenPixel } = require('./lib/desktop_session');
 
 // What the screen shows at the bar's corners and at the middle of its top margin.
@@ -109,13 +109,14 @@ describe('a quiet start', () => {
     } finally {
       await app.stop();
     }
-    // A data folder that cannot be written: the set-up's own line still reaches standard error.
+    // A data folder that is no folder: the set-up's own line, saying why, still reaches
+    // standard error.
     const home = makeHome();
     fs.mkdirSync(path.dirname(paths(home).data), { recursive: true });
     fs.writeFileSync(paths(home).data, 'pas un dossier');
     const failing = await App.start({ home, args: ['--hidden'] });
     await failing.exited;
-    assert.match(failing.stderr, /^base locale : /m);
+    assert.match(failing.stderr, /^dossier de données .*app\.oskelt\.bar : ce n'est pas un dossier$/m);
     assert.doesNotMatch(failing.stderr, /GL Type|Init Parameters/);
   });
 });
@@ -125,7 +126,11 @@ describe('installed into a prefix', () => {
   after(() => fs.rmSync(prefix, { recursive: true, force: true }));
 
   test('the program, a valid menu entry and the icon; the installed program starts and follows its autostart entry', async () => {
-    execFileSync('cmake', ['--install', BUILD, '--prefix', prefix], { encoding: 'utf8' });
+    // The README's own command, into the test's prefix.
+    const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+    const [, command] = readme.match(/^ {4}(cmake --install build .*)$/m);
+    const args = command.split(' ').slice(1).map((a) => (a === 'build' ? BUILD : a === '~/.local' ? prefix : a));
+    execFileSync('cmake', args, { encoding: 'utf8' });
     const installed = [];
     const walk = (dir) => {
       for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -146,12 +151,17 @@ describe('installed into a prefix', () => {
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [s, s]);
     }
 
+    // Stripped: the build's debugging information stays in the build tree.
+    const sections = execFileSync('readelf', ['-S', '-W', path.join(prefix, 'bin/oskelt')], { encoding: 'utf8' });
+    assert.doesNotMatch(sections, /\.debug_|\.symtab/);
+
     const entryFile = path.join(prefix, 'share/applications/app.oskelt.bar.desktop');
     assert.equal(execFileSync('desktop-file-validate', [entryFile], { encoding: 'utf8' }), '');
     const entry = fs.readFileSync(entryFile, 'utf8');
     const program = path.join(prefix, 'bin/oskelt');
     assert.ok(entry.includes(`\nExec="${program}"\n`), entry);
-    for (const line of ['Name=Oskelt', 'Icon=app.oskelt.bar', 'Categories=Utility;', 'StartupNotify=true'])
+    for (const line of ['Name=Oskelt', 'Icon=app.oskelt.bar', 'Categories=Utility;', 'StartupNotify=true',
+      'StartupWMClass=Oskelt'])
       assert.ok(entry.split('\n').includes(line), `${line} in\n${entry}`);
     assert.match(entry, /\nComment=Barre de commande au clavier/);
 
@@ -166,6 +176,9 @@ describe('installed into a prefix', () => {
       assert.equal((await app.invoke('get_settings', {})).ok.autostart, true);
       assert.ok(fs.readFileSync(autostart, 'utf8').includes(`\nExec="${program}" "--hidden"\n`));
       await app.showBar();
+      // The menu entry's window class is the window's: one name, the product's.
+      const wmClass = execFileSync('xprop', ['-id', app.windowId(), 'WM_CLASS'], { encoding: 'utf8' });
+      assert.match(wmClass, /WM_CLASS\(STRING\) = "oskelt", "Oskelt"\n/);
     } finally {
       await app.stop();
     }

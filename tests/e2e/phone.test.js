@@ -13,12 +13,13 @@ const readline = require('node:readline');
 const { App, BUILD, until } = require('./lib/app');
 
 const ADB_SCENARIO = `case "$*" in
-'pair 127.0.0.1:37155 123456') echo 'Successfully paired to 127.0.0.1:37155 [guid=adb-test]' ;;
+'pair 127.0.0.1:37155 123456') ls -l /proc/$$/fd > "$here/adb.fds"; echo 'Successfully paired to 127.0.0.1:37155 [guid=adb-test]' ;;
 'devices') printf 'List of devices attached\\n127.0.0.1:5555\\tdevice\\n' ;;
 esac
 `;
 // The mirroring window: runs until it is told to end, and says so.
 const SCRCPY_SCENARIO = `trap 'echo terminated > "$here/scrcpy.ended"; exit 0' TERM
+ls -l /proc/$$/fd > "$here/scrcpy.fds"
 echo $$ > "$here/scrcpy.pid"
 i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done
 `;
@@ -45,6 +46,13 @@ function processGone(pid) {
   } catch {
     return true;
   }
+}
+
+// The descriptors a fake tool's shell had, as `ls -l /proc/PID/fd` wrote them, without those
+// the shell opened itself to read its script and scenario.
+function inheritedDescriptors(file, tools) {
+  return fs.readFileSync(file, 'utf8').split('\n').map((line) => line.match(/ (\d+) -> (.*)$/))
+    .filter((m) => m && !m[2].startsWith(tools + '/')).map((m) => `${m[1]} -> ${m[2]}`);
 }
 
 // The ways the program is asked to end; each takes the one way out.
@@ -81,6 +89,10 @@ for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`,
     const settings = JSON.parse(fs.readFileSync(path.join(app.paths.config, 'settings.json'), 'utf8'));
     assert.equal(settings.phone_paired, true);
     assert.equal(settings.phone_addr, '127.0.0.1:5555');
+    // adb has its standard streams and none of the program's descriptors (the web engine's
+    // channels, the remote-debugging listener), which its server would hold after the end.
+    const fds = inheritedDescriptors(path.join(app.paths.data, 'scrcpy', 'adb.fds'), path.join(app.paths.data, 'scrcpy'));
+    assert.deepEqual(fds.map((f) => f.split(' ')[0]), ['0', '1', '2'], fds.join('\n'));
   });
 
   test(`mirroring opens the window, which ${ending} ends`, async () => {
@@ -93,6 +105,8 @@ for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`,
     await until(() => fs.existsSync(pidFile) && fs.readFileSync(pidFile, 'utf8').endsWith('\n'), 5000, 'the window');
     const pid = Number(fs.readFileSync(pidFile, 'utf8'));
     assert.equal(processGone(pid), false);
+    const fds = inheritedDescriptors(path.join(tools, 'scrcpy.fds'), tools);
+    assert.deepEqual(fds.map((f) => f.split(' ')[0]), ['0', '1', '2'], fds.join('\n'));
 
     end(app);
     assert.deepEqual(await app.exited, { code: 0, signal: null });

@@ -90,9 +90,13 @@ TEST(ExportContent, OnlyLineFeedsBecomeCrLf) {
 TEST(ExportNote, WritesAndReplacesTheFileInDocumentsOskelt) {
   test::TempDir dir;
   test::FixedUserDirs dirs(dir / "Documents");
+  test::Umask open_to_all(0);
   auto first = export_note(dirs, "Courses: samedi", "lait\npain");
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, (dir / "Documents" / "Oskelt" / "Courses_ samedi.txt").string());
+  // Folders it makes are the user's alone, whatever the umask.
+  EXPECT_EQ(test::mode_of(dir / "Documents"), 0700);
+  EXPECT_EQ(test::mode_of(dir / "Documents" / "Oskelt"), 0700);
   EXPECT_EQ(read_whole_file(*first), "lait\r\npain");
   auto second = export_note(dirs, "Courses: samedi", "œufs");
   ASSERT_TRUE(second);

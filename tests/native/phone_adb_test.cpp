@@ -3,7 +3,9 @@
 // only prints the addresses it is given; nothing reaches the network.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -243,4 +245,32 @@ TEST_F(AdbTest, AtTheEndARunningAdbIsEndedWithWhatItStarted) {
     ASSERT_FALSE(after);
     EXPECT_EQ(after.error(), "adb ne démarre pas : le programme se ferme");
   }
+}
+
+// A child gets the standard streams and nothing else of the program: a descriptor left open
+// without close-on-exec (as libraries do) must not reach it, whether it runs to its end or is
+// started with a log.
+TEST(Children, GetTheStandardStreamsOnly) {
+  test::TempDir dir;
+  const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  // The shell lists its own descriptors from a child of its own (the last command would be
+  // run in its place, and ls holds the folder it reads open).
+  const ProcessSpec spec{"/bin/sh", {"-c", "ls /proc/$$/fd; :"}, dir.path(), {}};
+  PosixProcesses processes;
+  const RunOutcome ran = processes.run(spec, 10s);
+  ASSERT_EQ(ran.end, RunOutcome::End::exited) << ran.error;
+  EXPECT_EQ(ran.out, "0\n1\n2\n");
+
+  const fs::path log = dir.path() / "child.log";
+  ASSERT_TRUE(write_whole_file(log, ""));
+  auto started = processes.start(spec, log);
+  ASSERT_TRUE(started) << started.error();
+  for (int i = 0; i < 1000; ++i) {
+    const auto code = (*started)->try_wait();
+    if (!code || *code) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(read_whole_file(log), "0\n1\n2\n");
+  ::close(leaked);
 }

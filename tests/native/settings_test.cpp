@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "core.h"
@@ -251,6 +254,48 @@ TEST(PrivateFiles, StartLeavesTheFoldersAndFilesToTheUserAlone) {
     EXPECT_EQ(test::mode_of(config / "settings.json"), 0600) << earlier;
     for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(test::mode_of(db.string() + suffix), 0600) << suffix << earlier;
   }
+}
+
+TEST(PrivateFiles, FoldersCreatedOutsideItsOwnAreTheUsersAlone) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  test::Umask open_to_all(0);
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  MemoryCredentials credentials;
+  TokenKeeper tokens(credentials);
+  test::RecordingEvents events;
+  test::FakeClock clock;
+  test::FailingRandom random;
+  auto setup = build_core(home / ".config/app.oskelt.bar", home / ".local/share/app.oskelt.bar",
+                          Facilities{&events, &clock, &random, &tokens});
+  ASSERT_TRUE(setup.ok()) << setup.error();
+  for (const char* made : {".config", ".config/app.oskelt.bar", ".local", ".local/share", ".local/share/app.oskelt.bar"})
+    EXPECT_EQ(test::mode_of(home / made), 0700) << made;
+}
+
+// The data folder is judged by the folder it leads to: another user's folder, open to all as a
+// shared one is, gets no database, and the start says why.
+TEST(PrivateFiles, ADataFolderOfAnotherUserStopsTheStart) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const fs::path shared = dir / "shared", link = dir / "data";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(01777));
+  ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0) << "the tests run as root";
+  fs::create_symlink(shared, link);
+  MemoryCredentials credentials;
+  TokenKeeper tokens(credentials);
+  test::RecordingEvents events;
+  test::FakeClock clock;
+  test::FailingRandom random;
+  auto setup = build_core(dir / "config", link, Facilities{&events, &clock, &random, &tokens});
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.error(), "dossier de données " + link.string() + " : il appartient à un autre utilisateur");
+  EXPECT_TRUE(fs::is_empty(shared));
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u) << "left as it was";
 }
 
 TEST(PrivateFiles, ALinkedSettingsFileIsWrittenThroughToItsTarget) {

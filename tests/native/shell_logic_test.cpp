@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -82,6 +83,16 @@ TEST(Hotkey, ParsesTheSettingsFormsTexts) {
       {"Ctrl+IntlBackslash", {true, false, false, false, "IntlBackslash"}},
       {"ctrl+bracketleft", {true, false, false, false, "BracketLeft"}},
       {"Super+PageDown", {false, false, false, true, "PageDown"}},
+      // Lock, language, media and browser keys.
+      {"Ctrl+NumpadComma", {true, false, false, false, "NumpadComma"}},
+      {"Alt+lang2", {false, true, false, false, "Lang2"}},
+      {"Ctrl+NonConvert", {true, false, false, false, "NonConvert"}},
+      {"Ctrl+KanaMode", {true, false, false, false, "KanaMode"}},
+      {"Shift+CapsLock", {false, false, true, false, "CapsLock"}},
+      {"Ctrl+NumLock", {true, false, false, false, "NumLock"}},
+      {"Super+MediaPlayPause", {false, false, false, true, "MediaPlayPause"}},
+      {"Ctrl+AudioVolumeUp", {true, false, false, false, "AudioVolumeUp"}},
+      {"Ctrl+BrowserSearch", {true, false, false, false, "BrowserSearch"}},
   };
   for (const auto& c : cases) {
     auto parsed = parse_shortcut(c.text);
@@ -110,7 +121,28 @@ TEST(Hotkey, EveryKeyNameHasItsPlaceOnTheKeyboardAndIsWrittenBackAsParsed) {
   EXPECT_EQ(xkb_key("M")->place, "AB07");
   EXPECT_EQ(xkb_key("0")->place, "AE10");
   EXPECT_EQ(xkb_key("F24")->place, "FK24");
+  EXPECT_EQ(xkb_key("NumpadComma")->place, "I129");
+  EXPECT_EQ(xkb_key("Lang1")->place, "HNGL");
+  EXPECT_EQ(xkb_key("CapsLock")->place, "CAPS");
+  EXPECT_EQ(xkb_key("MediaPlayPause")->place, "I172");
   EXPECT_FALSE(xkb_key("Nope"));
+}
+
+// The settings form offers exactly the named keys the parser accepts.
+TEST(Hotkey, TheFormsKeysAreTheParsersKeys) {
+  const auto js = read_whole_file(std::filesystem::path(OSKELT_TEST_DATA) / "../../../app/ui/src/hotkey-keys.js");
+  ASSERT_TRUE(js);
+  std::set<std::string> offered;
+  for (std::size_t at = js->find("new Set(["); (at = js->find('\'', at)) != std::string::npos;) {
+    const std::size_t end = js->find('\'', at + 1);
+    offered.insert(js->substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  std::set<std::string> named;
+  for (const std::string& name : hotkey_key_names())
+    if (name != "Space" && name.size() > 1 && !(name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))))
+      named.insert(name);
+  EXPECT_EQ(offered, named);
 }
 
 TEST(Hotkey, WaylandSessionFromItsVariables) {
@@ -225,4 +257,47 @@ TEST(XdgAutostart, AStartRewritesAnEntryThatNamesAnotherProgram) {
   ASSERT_TRUE(write_whole_file(entry, text + "X-Mark=1\n").ok());
   EXPECT_FALSE(*installed.follow_program());
   EXPECT_EQ(*read_whole_file(entry), text + "X-Mark=1\n");
+}
+
+TEST(XdgAutostart, TheDesktopsOffIsReadAndKeptThroughARewrite) {
+  test::TempDir dir;
+  const auto entry = dir / "autostart/app.oskelt.bar.desktop";
+  const std::string stale = "[Desktop Entry]\nType=Application\nExec=\"/old/oskelt\" \"--hidden\"\n";
+  struct Case {
+    const char* keys;
+    bool on;
+  } cases[] = {
+      {"", true},
+      {"Hidden=true\n", false},
+      {"Hidden = true\n", false},
+      {"Hidden=false\n", true},
+      {"X-GNOME-Autostart-enabled=false\n", false},
+      {"X-GNOME-Autostart-enabled=true\n", true},
+      {"X-GNOME-Autostart-enabled=true\nHidden=true\n", false},
+      {"[Desktop Action x]\nHidden=true\n", true},  // another group's key
+  };
+  XdgAutostart installed(entry, "/usr/bin/oskelt");
+  std::filesystem::create_directories(entry.parent_path());
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_whole_file(entry, stale + c.keys).ok());
+    EXPECT_EQ(*installed.is_enabled(), c.on) << c.keys;
+    ASSERT_TRUE(*installed.follow_program()) << c.keys;
+    const std::string text = *read_whole_file(entry);
+    EXPECT_NE(text.find("\nExec=\"/usr/bin/oskelt\" \"--hidden\"\n"), std::string::npos) << text;
+    EXPECT_EQ(*installed.is_enabled(), c.on) << text;
+  }
+  // Switching it on from the settings wins over the desktop's off.
+  ASSERT_TRUE(write_whole_file(entry, stale + "Hidden=true\nX-GNOME-Autostart-enabled=false\n").ok());
+  ASSERT_TRUE(installed.enable().ok());
+  EXPECT_TRUE(*installed.is_enabled());
+  EXPECT_NE(read_whole_file(entry)->find("\nIcon=app.oskelt.bar\n"), std::string::npos);
+}
+
+TEST(XdgAutostart, FoldersItCreatesAreTheUsersAlone) {
+  test::TempDir dir;
+  test::Umask open_to_all(0);
+  XdgAutostart autostart(dir / "config/autostart/app.oskelt.bar.desktop", "/usr/bin/oskelt");
+  ASSERT_TRUE(autostart.enable().ok());
+  EXPECT_EQ(test::mode_of(dir / "config"), 0700);
+  EXPECT_EQ(test::mode_of(dir / "config/autostart"), 0700);
 }

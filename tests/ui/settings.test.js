@@ -162,6 +162,18 @@ test('hotkeyFrom turns key presses into hotkey texts', async () => {
     [{ key: '²', code: 'Backquote', ctrlKey: true }, 'Ctrl+Backquote'],
     [{ key: 'Spacebar', code: 'Unidentified', altKey: true }, 'Alt+Space'],
     [{ key: '\u00a0', code: 'Unidentified', altKey: true }, 'Alt+Space'],
+    // Lock, language, media and browser keys are named by their code, as the native side reads them.
+    [{ key: '.', code: 'NumpadComma', ctrlKey: true }, 'Ctrl+NumpadComma'],
+    [{ key: 'HangulMode', code: 'Lang1', ctrlKey: true }, 'Ctrl+Lang1'],
+    [{ key: 'Convert', code: 'Convert', altKey: true }, 'Alt+Convert'],
+    [{ key: 'CapsLock', code: 'CapsLock', ctrlKey: true }, 'Ctrl+CapsLock'],
+    [{ key: 'NumLock', code: 'NumLock', shiftKey: true }, 'Shift+NumLock'],
+    [{ key: 'MediaPlayPause', code: 'MediaPlayPause', metaKey: true }, 'Super+MediaPlayPause'],
+    [{ key: 'BrowserBack', code: 'BrowserBack', ctrlKey: true }, 'Ctrl+BrowserBack'],
+    // Keys the native side cannot grab are not offered.
+    [{ key: 'Zenkaku', code: 'Lang5', ctrlKey: true }, null],
+    [{ key: 'Unidentified', code: 'BrightnessUp', ctrlKey: true }, null],
+    [{ key: 'x', code: 'Unidentified', ctrlKey: true }, null],
     [{ key: 'k', code: 'KeyK' }, null],
     [{ key: 'Enter', code: 'Enter' }, null],
     [{ key: 'Escape', code: 'Escape' }, null],

@@ -2,6 +2,7 @@
 
 #include "dictation/model_source.h"
 #include "phone/tools_release.h"
+#include "util/files.h"
 
 namespace oskelt {
 
@@ -9,6 +10,9 @@ Result<CoreSetup> build_core(const std::filesystem::path& config_dir, const std:
                              const Facilities& facilities) {
   const auto settings_path = config_dir / "settings.json";
   Settings settings = load_settings_file(settings_path, *facilities.tokens);
+  // The database goes nowhere another user can reach, a link to such a folder included.
+  if (auto folder = make_private_folder(data_dir); !folder)
+    return Error{"dossier de données " + data_dir.string() + " : " + folder.error()};
   auto store = open_store(data_dir);
   if (!store) return Error{"base locale : " + store.error()};
   auto release = tools_release_from_environment();

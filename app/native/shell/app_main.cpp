@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "bar/hotkey_text.h"
 #include "bar/launch.h"
@@ -25,6 +26,7 @@
 #include "shell/bar_control.h"
 #include "shell/display_probe.h"
 #include "shell/shell.h"
+#include "shell/startup_notice.h"
 
 namespace oskelt {
 
@@ -162,12 +164,15 @@ Result<bool> setup_app(Shell& shell) {
 
   if (auto tray = build_tray(shell); !tray) return Error{tray.error()};
   if (!started_hidden(shell.args)) start_welcome_thread(shell);
+  // A hidden start shows nothing: its launcher is told at once.
+  else for (const std::string& id : std::exchange(shell.startup_ids, {})) complete_startup(id, shell.window->winId());
   return true;
 }
 
 int app_main(int argc, char** argv) {
   auto& shell = *new Shell;  // never freed: see Shell
   shell.args.assign(argv, argv + argc);
+  const std::string startup_id = take_startup_id();  // before Qt reads it
 
   // The application builder. The web engine's own report of its GL set-up is not the
   // program's to print; QT_LOGGING_RULES can still ask for it.
@@ -186,11 +191,14 @@ int app_main(int argc, char** argv) {
 
   // Facilities, in order: single instance first, so that a second start ends here.
   auto role = SingleInstance::start(
-      shell.args, current_dir(),
-      [&shell](const std::vector<std::string>& args, const std::string& cwd) { on_second_instance(shell, args, cwd); },
+      shell.args, current_dir(), startup_id,
+      [&shell](const std::vector<std::string>& args, const std::string& cwd, const std::string& id) {
+        on_second_instance(shell, args, cwd, id);
+      },
       shell.single_instance);
   if (!role) fail_start(role.error());
   if (*role == SingleInstance::Role::handed_over) std::_Exit(0);
+  if (!startup_id.empty()) shell.startup_ids.push_back(startup_id);  // completed when the bar shows
   if (auto caught = quit_on_exit_signals(shell); !caught) fail_start(caught.error());
   shell.autostart = std::make_unique<XdgAutostart>(XdgAutostart::default_entry_path(),
                                                    QCoreApplication::applicationFilePath().toStdString());
@@ -207,7 +215,7 @@ int app_main(int argc, char** argv) {
   shell.config = std::move(*config);
 
   // The application: its default icon and the bar window, hidden, its page loading.
-  QCoreApplication::setApplicationName("oskelt");
+  QCoreApplication::setApplicationName(shell.config.product_name);
   QCoreApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
   QGuiApplication::setApplicationDisplayName(shell.config.product_name);
   QGuiApplication::setWindowIcon(window_icon(shell.config));

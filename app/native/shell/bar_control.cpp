@@ -10,6 +10,7 @@
 #include "bar/launch.h"
 #include "bar/placement.h"
 #include "shell/shell.h"
+#include "shell/startup_notice.h"
 
 namespace oskelt {
 
@@ -46,6 +47,7 @@ void show_bar(Shell& shell, const std::string& view) {
     window->place(position, logical_point(logical, position));
   }
   window->show_and_focus();
+  for (const std::string& id : std::exchange(shell.startup_ids, {})) complete_startup(id, window->winId());
   shell.events.emit_event("bar-show", view);
 }
 
@@ -94,7 +96,11 @@ void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason) 
   if (reason == QSystemTrayIcon::Trigger) show_bar(shell, "main");
 }
 
-void on_second_instance(Shell& shell, const std::vector<std::string>&, const std::string&) { show_bar(shell, "main"); }
+void on_second_instance(Shell& shell, const std::vector<std::string>&, const std::string&,
+                        const std::string& startup_id) {
+  if (!startup_id.empty()) shell.startup_ids.push_back(startup_id);
+  show_bar(shell, "main");
+}
 
 void start_welcome_thread(Shell& shell) {
   std::thread([&shell] {

@@ -34,7 +34,8 @@ Result<bool> quit_on_exit_signals(Shell& shell);
 bool on_hotkey(Shell& shell, bool pressed);
 void on_tray_menu_event(Shell& shell, const std::string& id);
 void on_tray_icon_event(Shell& shell, QSystemTrayIcon::ActivationReason reason);
-void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd,
+                        const std::string& startup_id);
 // Any thread: sleeps the welcome delay on its own detached thread, then shows the welcome.
 void start_welcome_thread(Shell& shell);
 // hide_bar, quit_app and flush_done.

@@ -12,7 +12,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
@@ -32,14 +34,27 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
 }
 
 // EWMH: no taskbar or pager entry. Qt merges its own states into the property when it maps
-// the window, so this is written on the unmapped window before each show.
+// the window, so this is written on the unmapped window before each show: the states already
+// there, each once, and these two, so that the property does not grow with every show.
 void mark_skip_taskbar(QWidget& window) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11) return;
   xcb_connection_t* c = x11->connection();
-  const xcb_atom_t states[] = {intern(c, "_NET_WM_STATE_SKIP_TASKBAR"), intern(c, "_NET_WM_STATE_SKIP_PAGER")};
-  xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()), intern(c, "_NET_WM_STATE"),
-                      XCB_ATOM_ATOM, 32, 2, states);
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const xcb_atom_t property = intern(c, "_NET_WM_STATE");
+  std::vector<xcb_atom_t> states;
+  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, id, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  if (reply && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  states.push_back(intern(c, "_NET_WM_STATE_SKIP_TASKBAR"));
+  states.push_back(intern(c, "_NET_WM_STATE_SKIP_PAGER"));
+  std::sort(states.begin(), states.end());
+  states.erase(std::unique(states.begin(), states.end()), states.end());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()),
+                      states.data());
   xcb_flush(c);
 }
 

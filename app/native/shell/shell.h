@@ -43,6 +43,8 @@ struct Shell {
   std::vector<std::string> args;  // the process's arguments, the program path first
   std::string invoke_key;
   AppConfig config;
+  // The launchers' startup notifications still to complete, at the bar's next show.
+  std::vector<std::string> startup_ids;
 
   // Facilities, registered in this order by app_main.
   std::unique_ptr<SingleInstance> single_instance;

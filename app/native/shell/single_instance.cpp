@@ -47,24 +47,29 @@ bool same_user(const QLocalSocket& socket) {
 
 // The hand-over line, within what the running program reads: the arguments that do not fit
 // are left out, since a second start shows the bar whatever its command line.
-std::string hand_over_line(const std::vector<std::string>& args, std::string cwd) {
+std::string hand_over_line(const std::vector<std::string>& args, std::string cwd, std::string startup_id) {
   const auto size_of = [](const Json& value) { return static_cast<qint64>(to_compact(value).size()); };
-  if (size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1 > MESSAGE_MAX) cwd.clear();
-  qint64 size = size_of(Json{{"args", Json::array()}, {"cwd", cwd}}) + 1;
+  const auto base = [&] { return Json{{"args", Json::array()}, {"cwd", cwd}, {"startup_id", startup_id}}; };
+  if (size_of(base()) + 1 > MESSAGE_MAX) startup_id.clear();
+  if (size_of(base()) + 1 > MESSAGE_MAX) cwd.clear();
+  qint64 size = size_of(base()) + 1;
   Json kept = Json::array();
   for (const std::string& arg : args) {
     size += size_of(Json(arg)) + (kept.empty() ? 0 : 1);
     if (size > MESSAGE_MAX) break;
     kept.push_back(arg);
   }
-  return to_compact(Json{{"args", std::move(kept)}, {"cwd", std::move(cwd)}}) + "\n";
+  Json line = base();
+  line["args"] = std::move(kept);
+  return to_compact(line) + "\n";
 }
 
-bool send_arguments(const QString& socket_path, const std::vector<std::string>& args, const std::string& cwd) {
+bool send_arguments(const QString& socket_path, const std::vector<std::string>& args, const std::string& cwd,
+                    const std::string& startup_id) {
   QLocalSocket socket;
   socket.connectToServer(socket_path);
   if (!socket.waitForConnected(500)) return false;
-  const std::string line = hand_over_line(args, cwd);
+  const std::string line = hand_over_line(args, cwd, startup_id);
   socket.write(line.data(), static_cast<qint64>(line.size()));
   const bool sent = socket.waitForBytesWritten(2000);
   socket.disconnectFromServer();
@@ -77,7 +82,8 @@ SingleInstance::SingleInstance(std::unique_ptr<QLockFile> lock, Callback callbac
     : lock_(std::move(lock)), callback_(std::move(callback)) {}
 
 Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& args, const std::string& cwd,
-                                                   Callback on_second_start, std::unique_ptr<SingleInstance>& out) {
+                                                   const std::string& startup_id, Callback on_second_start,
+                                                   std::unique_ptr<SingleInstance>& out) {
   auto dir = private_runtime_dir();
   if (!dir) return Error{dir.error()};
   const QString base = QString::fromStdString(*dir) + "/" + QLatin1String(APP_ID);
@@ -93,7 +99,7 @@ Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string
     // Held by another start (retried) or impossible to create, which waiting cannot change.
     if (lock->error() != QLockFile::LockFailedError)
       return Error{"dossier d'exécution " + *dir + " : verrou impossible à créer"};
-    if (send_arguments(base + ".sock", args, cwd)) return Role::handed_over;
+    if (send_arguments(base + ".sock", args, cwd, startup_id)) return Role::handed_over;
     QThread::msleep(100);
   }
   return Error{"une autre instance de Oskelt tourne mais ne répond pas"};
@@ -122,14 +128,16 @@ void SingleInstance::accept_one() {
     const Json message = Json::parse(socket->readLine().toStdString(), nullptr, false);
     socket->disconnectFromServer();
     std::vector<std::string> args;
-    std::string cwd;
+    std::string cwd, startup_id;
     if (message.is_object()) {
       if (auto a = message.find("args"); a != message.end() && a->is_array())
         for (const Json& arg : *a)
           if (arg.is_string()) args.push_back(arg.get<std::string>());
       if (auto c = message.find("cwd"); c != message.end() && c->is_string()) cwd = c->get<std::string>();
+      if (auto id = message.find("startup_id"); id != message.end() && id->is_string())
+        startup_id = id->get<std::string>();
     }
-    callback_(args, cwd);
+    callback_(args, cwd, startup_id);
   });
 }
 

@@ -1,4 +1,5 @@
 // The settings form's hotkey field: a key press there is read as the hotkey it stands for.
+import { NAMED_KEYS } from './hotkey-keys.js';
 import { str } from './text.js';
 
 const MODIFIER_KEY = /^(Control|Alt|Shift|Meta|OS)/;
@@ -19,8 +20,10 @@ export function hotkeyFrom(e) {
   else if (/^Digit[0-9]$/.test(code)) name = code.slice(5);
   else if (/^F([1-9]|1[0-9]|2[0-4])$/.test(code)) name = code;
   else if (key === 'Spacebar' || (key !== '' && key.trim() === '')) name = 'Space';
-  else name = code;
-  if (!name) return null; // a key without a physical code (some virtual keyboards) names nothing
+  else if (NAMED_KEYS.has(code)) name = code;
+  // A key without a physical code (some virtual keyboards), or one the native side cannot grab,
+  // names nothing.
+  if (!name) return null;
   if (!mods.length && !/^F\d/.test(name)) return null;
   return [...mods, name].join('+');
 }

@@ -30,6 +30,12 @@ constexpr std::string_view NAMED_KEYS[] = {
     "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8",
     "Numpad9", "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide", "NumpadDecimal",
     "NumpadEnter", "NumpadEqual",
+    "NumpadComma", "NumpadParenLeft", "NumpadParenRight", "NumLock", "CapsLock", "Lang1", "Lang2", "Lang3",
+    "Lang4", "Convert", "NonConvert", "KanaMode", "AudioVolumeMute", "AudioVolumeDown", "AudioVolumeUp",
+    "MediaPlayPause", "MediaStop", "MediaTrackNext", "MediaTrackPrevious", "MediaRecord", "MediaRewind",
+    "MediaFastForward", "MediaSelect", "Eject", "LaunchMail", "LaunchApp1", "LaunchApp2", "BrowserSearch",
+    "BrowserHome", "BrowserBack", "BrowserForward", "BrowserStop", "BrowserRefresh", "BrowserFavorites",
+    "Power", "Sleep", "WakeUp", "Help", "Undo", "Again", "Cut", "Copy", "Paste", "Find", "Open", "Props",
 };
 
 // The key's canonical name, or nothing when the token is not a key.

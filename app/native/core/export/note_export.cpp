@@ -75,9 +75,7 @@ Result<std::string> export_note(UserDirs& dirs, std::string_view title, std::str
   auto documents = dirs.documents_dir();
   if (!documents) return Error{documents.error()};
   const std::filesystem::path folder = *documents / "Oskelt";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Error{error.message()};
+  if (auto made = create_private_folders(folder); !made) return Error{made.error()};
   const std::filesystem::path path = folder / export_file_name(title);
   if (auto written = write_whole_file(path, to_crlf(content)); !written) return Error{written.error()};
   // A path with bytes that are not UTF-8 is shown with U+FFFD in their place.

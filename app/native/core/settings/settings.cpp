@@ -207,8 +207,8 @@ Settings load_settings_file(const std::filesystem::path& path, TokenKeeper& toke
 }
 
 Result<bool> write_settings_file(const std::filesystem::path& path, const Settings& copy, TokenKeeper& tokens) {
-  // The folder and the file are the user's alone; a failure shows in the write that follows.
-  (void)make_private_folder(path.parent_path());
+  // The folder and the file are the user's alone; a folder of another user gets nothing.
+  if (auto folder = make_private_folder(path.parent_path()); !folder) return folder;
   auto written = write_whole_file(path, settings_file_text(copy), FileAccess::private_to_user);
   // The token goes with the file: settings that were not stored keep the stored token too.
   if (written) (void)tokens.save_token(copy.token);

@@ -94,13 +94,28 @@ Result<bool> write_whole_file(const std::filesystem::path& link, std::string_vie
   return true;
 }
 
-Result<bool> make_private_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  const bool created = std::filesystem::create_directories(folder, ec);
-  if (ec) return Error{ec.message()};
-  if (!created) return keep_owner_bits(folder);
-  if (::chmod(folder.c_str(), 0700) != 0) return Error{std::strerror(errno)};
+Result<bool> create_private_folders(const std::filesystem::path& folder) {
+  std::filesystem::path at;
+  for (const auto& part : folder.lexically_normal()) {
+    at /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(at.c_str(), 0700) == 0) {
+      if (::chmod(at.c_str(), 0700) != 0) return Error{std::strerror(errno)};  // the umask may take more
+    } else if (errno != EEXIST) {
+      return Error{std::strerror(errno)};
+    }
+  }
   return true;
+}
+
+Result<bool> make_private_folder(const std::filesystem::path& folder) {
+  if (auto created = create_private_folders(folder); !created) return created;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return Error{std::strerror(errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{"ce n'est pas un dossier"};
+  // As root, chmod would succeed on anyone's folder: the owner is looked at first.
+  if (st.st_uid != ::getuid()) return Error{"il appartient à un autre utilisateur"};
+  return keep_owner_bits(folder);
 }
 
 Result<bool> make_private_file(const std::filesystem::path& path) { return keep_owner_bits(path); }

@@ -22,8 +22,12 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 Result<bool> write_whole_file(const std::filesystem::path& path, std::string_view content,
                               FileAccess access = FileAccess::shared);
 
-// Creates the folder and its missing parents; the folder itself is then its owner's alone: a
-// new one 0700, an existing one without group and other bits. The error text is the system's.
+// Creates the folder and each missing parent 0700 whatever the umask, as the XDG base directory
+// rules ask; folders that exist are left as they are. The error text is the system's.
+Result<bool> create_private_folders(const std::filesystem::path& folder);
+// The program's own folder: created as above, then its owner's alone. The folder a link leads
+// to is judged: another user's folder, or no folder, is refused with a French reason; one of
+// this user's loses its group and other bits.
 Result<bool> make_private_folder(const std::filesystem::path& folder);
 // An existing file loses its group and other bits; a missing one is no failure.
 Result<bool> make_private_file(const std::filesystem::path& path);

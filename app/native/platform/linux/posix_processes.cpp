@@ -61,6 +61,10 @@ int spawn_child(const ProcessSpec& spec, int out, int err, pid_t& pid) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_adddup2(&actions, err, 2);
+  // Nothing else of the program: a descriptor a library left inheritable (the web engine's
+  // channels and shared memory, a listening socket) would be held by whatever the child leaves
+  // running, adb's server for one, long after the program has ended.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!spec.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
 
   posix_spawnattr_t attr;

@@ -8,8 +8,9 @@
 namespace oskelt {
 
 // posix_spawn in a new session (so no controlling terminal, and one process group to end
-// together), standard input from /dev/null, the output on pipes or in a log file. Every child
-// is known until it has been reaped, so that the program's end can end them all.
+// together), standard input from /dev/null, the output on pipes or in a log file, and no other
+// descriptor of the program. Every child is known until it has been reaped, so that the
+// program's end can end them all.
 class PosixProcesses final : public ProcessRunner {
  public:
   PosixProcesses();

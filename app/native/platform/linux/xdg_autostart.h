@@ -1,6 +1,7 @@
 #pragma once
 // Autostart through an XDG autostart entry (~/.config/autostart/, named after the application
-// id) whose Exec line starts the program with "--hidden". The entry's presence is the state.
+// id) whose Exec line starts the program with "--hidden". The entry's presence is the state,
+// unless the desktop switched it off in the entry (Hidden=true, X-GNOME-Autostart-enabled=false).
 
 #include <filesystem>
 
@@ -21,10 +22,14 @@ class XdgAutostart final : public Autostart {
   Result<bool> disable() override;
 
   // At start: an existing entry whose Exec names another program (an old build tree, a
-  // moved install) is written again for this one. No entry: nothing to do.
+  // moved install) is written again for this one, switched off if it was. No entry: nothing
+  // to do.
   Result<bool> follow_program();
 
  private:
+  // The entry, ending with `kept` (the off keys of the entry it replaces) when not empty.
+  Result<bool> write_entry(const std::string& kept);
+
   std::filesystem::path entry_;
   std::filesystem::path program_;
 };
