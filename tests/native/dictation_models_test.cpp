@@ -112,6 +112,11 @@ void trust_tiny_model(DictationState& state) {
   for (auto& digest : state.model_source.sha256) digest = sha256_hex(model_bytes());
 }
 
+std::string other_digest(const std::filesystem::path& path) {
+  return "Modèle de dictée illisible (empreinte différente de celle du modèle publié). Supprime " + path.string() +
+         " et réessaie.";
+}
+
 struct Models : test::TestCore {
   explicit Models(ModelServer& server) {
     core().dictation.model_source.url = server.source();
@@ -256,12 +261,11 @@ TEST(SpeechModels, ADownloadOfAnotherDigestIsNeverRenamedIntoPlace) {
   ModelServer server("<!doctype html>");
   server.mode = Serve::html;
   Models m(server);
-  const auto part = m.models() / "ggml-base.part";
   auto html = m.ensure();
   ASSERT_FALSE(html);
-  EXPECT_EQ(html.error(), "Modèle de dictée illisible (" + part.string() + "). Supprime " + part.string() +
-                              " et réessaie.");
-  EXPECT_TRUE(std::filesystem::exists(part));
+  EXPECT_EQ(html.error(), "Le serveur a envoyé un autre fichier que le modèle publié (" + server.source() +
+                              "ggml-base.bin). Réessaie plus tard.");
+  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.part")) << "a wrong file is of no use to keep";
   EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
   EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
 }
@@ -286,8 +290,7 @@ TEST(SpeechModels, DamagedFilesFailWithTheirPathEveryTimeAndNeverReachTheLoader)
     std::filesystem::create_directories(m.models());
     const auto path = m.models() / "ggml-base.bin";
     test::write_text(path, bytes);
-    const std::string expected = "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
-                                 " et réessaie.";
+    const std::string expected = other_digest(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto r = m.ensure();
       ASSERT_FALSE(r);
@@ -332,8 +335,7 @@ TEST(SpeechModels, TheDigestIsRememberedForThatVersionOfTheFile) {
   test::write_text(path, model_bytes().substr(4));
   auto replaced = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
   ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error(), "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
-                                  " et réessaie.");
+  EXPECT_EQ(replaced.error(), other_digest(path));
 }
 
 TEST(SpeechModels, UnknownNameUsesTheBaseFileButIsCachedUnderItsOwnName) {
