@@ -13,6 +13,7 @@
 #include "dictation/models.h"
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
+#include "sync/server_address.h"
 #include "util/files.h"
 #include "util/sha256.h"
 
@@ -266,6 +267,14 @@ TEST(SpeechModels, ADownloadOfAnotherDigestIsNeverRenamedIntoPlace) {
   EXPECT_EQ(html.error(), "Le serveur a envoyé un autre fichier que le modèle publié (" + server.source() +
                               "ggml-base.bin). Réessaie plus tard.");
   EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.part")) << "a wrong file is of no use to keep";
+  // The address is masked as in every other message: here the built-in server's own.
+  const std::string saved = default_server_url();
+  std::string address = server.source();
+  address.pop_back();
+  override_default_server(address);
+  EXPECT_EQ(m.ensure().error(),
+            "Le serveur a envoyé un autre fichier que le modèle publié (serveur par défaut/ggml-base.bin). Réessaie plus tard.");
+  override_default_server(saved);
   EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
   EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
 }
