@@ -208,7 +208,7 @@ TEST(DictationStart, RecordsUntilCancelled) {
 TEST(DictationStart, AFormatTheMeterDoesNotReadIsAskedForAsFloat) {
   for (const SampleFormat native : {SampleFormat::f32, SampleFormat::i16, SampleFormat::other}) {
     Recorder r;
-    r.audio.config = InputConfig{2, 44100, native, "s24le"};
+    r.audio.config = InputConfig{2, 44100, native};
     const Answer started = r.call("dictation_start");
     ASSERT_TRUE(started.ok) << started.text;
     ASSERT_TRUE(r.audio.wait_for_stream(2s));
@@ -234,12 +234,12 @@ TEST(DictationStart, FailuresLeaveNoRecording) {
       {"no device", [](test::FakeAudio& a) { a.has_device = false; }, "Aucun micro trouvé"},
       {"no configuration", [](test::FakeAudio& a) { a.config = Error{"Connection refused"}; },
        "Micro indisponible : Connection refused"},
-      {"24-bit samples the server cannot convert",
+      {"24-bit samples asked for as float, refused for another reason",
        [](test::FakeAudio& a) {
-         a.config = InputConfig{2, 48000, SampleFormat::other, "s24le"};
+         a.config = InputConfig{8, 48000, SampleFormat::other};
          a.build_error = "Invalid argument";
        },
-       "Format de micro non géré : s24le"},
+       "Impossible d'ouvrir le micro : Invalid argument. Vérifie le micro dans les paramètres du son."},
       {"stream refused", [](test::FakeAudio& a) { a.build_error = "Access denied"; },
        "Impossible d'ouvrir le micro : Access denied. Vérifie le micro dans les paramètres du son."},
       {"start refused", [](test::FakeAudio& a) { a.start_error = "Bad state"; },

@@ -13,6 +13,7 @@
 #include "dictation/models.h"
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
+#include "sync/server_address.h"
 #include "util/files.h"
 #include "util/sha256.h"
 
@@ -110,6 +111,11 @@ std::string with_field(std::size_t offset, std::int32_t value) {
 // The tiny model is the expected file of both models.
 void trust_tiny_model(DictationState& state) {
   for (auto& digest : state.model_source.sha256) digest = sha256_hex(model_bytes());
+}
+
+std::string other_digest(const std::filesystem::path& path) {
+  return "Modèle de dictée illisible (empreinte différente de celle du modèle publié). Supprime " + path.string() +
+         " et réessaie.";
 }
 
 struct Models : test::TestCore {
@@ -256,12 +262,19 @@ TEST(SpeechModels, ADownloadOfAnotherDigestIsNeverRenamedIntoPlace) {
   ModelServer server("<!doctype html>");
   server.mode = Serve::html;
   Models m(server);
-  const auto part = m.models() / "ggml-base.part";
   auto html = m.ensure();
   ASSERT_FALSE(html);
-  EXPECT_EQ(html.error(), "Modèle de dictée illisible (" + part.string() + "). Supprime " + part.string() +
-                              " et réessaie.");
-  EXPECT_TRUE(std::filesystem::exists(part));
+  EXPECT_EQ(html.error(), "Le serveur a envoyé un autre fichier que le modèle publié (" + server.source() +
+                              "ggml-base.bin). Réessaie plus tard.");
+  EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.part")) << "a wrong file is of no use to keep";
+  // The address is masked as in every other message: here the built-in server's own.
+  const std::string saved = default_server_url();
+  std::string address = server.source();
+  address.pop_back();
+  override_default_server(address);
+  EXPECT_EQ(m.ensure().error(),
+            "Le serveur a envoyé un autre fichier que le modèle publié (serveur par défaut/ggml-base.bin). Réessaie plus tard.");
+  override_default_server(saved);
   EXPECT_FALSE(std::filesystem::exists(m.models() / "ggml-base.bin"));
   EXPECT_FALSE(m.core().dictation.model.lock()->has_value());
 }
@@ -286,8 +299,7 @@ TEST(SpeechModels, DamagedFilesFailWithTheirPathEveryTimeAndNeverReachTheLoader)
     std::filesystem::create_directories(m.models());
     const auto path = m.models() / "ggml-base.bin";
     test::write_text(path, bytes);
-    const std::string expected = "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
-                                 " et réessaie.";
+    const std::string expected = other_digest(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto r = m.ensure();
       ASSERT_FALSE(r);
@@ -332,8 +344,7 @@ TEST(SpeechModels, TheDigestIsRememberedForThatVersionOfTheFile) {
   test::write_text(path, model_bytes().substr(4));
   auto replaced = ensure_dictation_model(state, &t.events, t.core().data_dir, "autre");
   ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error(), "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
-                                  " et réessaie.");
+  EXPECT_EQ(replaced.error(), other_digest(path));
 }
 
 TEST(SpeechModels, UnknownNameUsesTheBaseFileButIsCachedUnderItsOwnName) {

@@ -2,6 +2,7 @@
 // with espeak-ng speech played into the sink.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "dictation/capture.h"
@@ -72,6 +73,57 @@ TEST(PulseCapture, SourceFormatsAndRates) {
     ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));
     dictation_cancel(r.core());
   }
+}
+
+namespace {
+
+struct Layout {
+  const char* format;
+  unsigned rate, channels;
+  const char* map;
+};
+
+// Records a tone played in the first channel only of a source of that layout: whatever the
+// layout, the recorded signal is the mean of all channels, so its peak is the tone's divided by
+// the channel count, and the meter shows that.
+void expect_mean_of_channels(const Layout& c) {
+  SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.channels) + " " + c.map);
+  test::PulseServer server(c.format, c.rate, c.channels, c.map);
+  ASSERT_TRUE(server.running());
+  PulseRecorder r(server.address());
+  const auto started = dictation_start(r.core());
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(r.events.wait_for("dictation-level", 3, 10s));
+
+  constexpr float tone_peak = 0.2f;
+  ASSERT_TRUE(server.play_tone_in_first_channel(tone_peak, 600ms));
+  // Played means through the sink: a few more windows bring the rest of it from the monitor.
+  ASSERT_TRUE(r.events.wait_for("dictation-level", r.events.named("dictation-level").size() + 10, 10s));
+  float peak = 0;
+  {
+    auto recording = r.core().dictation.recording.lock();
+    auto samples = (*recording)->samples->lock();
+    for (float s : *samples) peak = std::max(peak, std::abs(s));
+  }
+  const float mean_peak = tone_peak / static_cast<float>(c.channels);
+  EXPECT_NEAR(peak, mean_peak, mean_peak * 0.08f);
+  const double level = std::min(12.0 * mean_peak / std::sqrt(2.0), 1.0);
+  EXPECT_NEAR(loudest(r.events.named("dictation-level")), level, level * 0.1);
+  dictation_cancel(r.core());
+}
+
+}  // namespace
+
+TEST(PulseCapture, EveryChannelLayoutMixesToTheMeanOfItsChannels) {
+  const char* surround71 = "front-left,front-right,front-center,lfe,rear-left,rear-right,side-left,side-right";
+  for (const Layout& c : {Layout{"s16le", 48000, 2, "aux0,aux1"}, Layout{"float32le", 48000, 4, "aux0,aux1,aux2,aux3"},
+                          Layout{"float32le", 48000, 7, "front-left,front-right,front-center,lfe,rear-center,side-left,side-right"},
+                          Layout{"float32le", 44100, 8, surround71}, Layout{"s24le", 48000, 8, surround71},
+                          Layout{"u8", 16000, 7, "aux0,aux1,aux2,aux3,aux4,aux5,aux6"},
+                          Layout{"s16le", 48000, 3, "front-left,front-right,lfe"},
+                          Layout{"s16le", 48000, 4, "front-left,front-right,rear-left,rear-right"},
+                          Layout{"float32le", 48000, 6, "front-left,front-right,front-center,lfe,side-left,side-right"}})
+    expect_mean_of_channels(c);
 }
 
 TEST(PulseCapture, NoServerMeansNoMicrophone) {

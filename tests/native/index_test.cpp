@@ -15,6 +15,7 @@
 #include "commands/command_table.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/gio_desktop_apps.h"
+#include "search/home_folder.h"
 #include "search/index.h"
 
 using namespace oskelt;
@@ -50,7 +51,6 @@ class WithoutPermissionOverride {
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"USERPROFILE", "APPDATA", "ProgramData"}) unsetenv(v);
     setenv("HOME", home().c_str(), 1);
     fs::create_directories(home());
     core->fx.apps = &apps;
@@ -184,40 +184,42 @@ TEST_F(IndexTest, WithoutAHomeOnlyTheOtherRootsAreWalked) {
   }
 }
 
-TEST_F(IndexTest, StartMenuShortcutsAndApplications) {
-  setenv("APPDATA", (dir / "appdata").c_str(), 1);
-  const fs::path programs = dir / "appdata" / "Microsoft/Windows/Start Menu/Programs";
-  touch(programs / "Foo.LNK", 1'600'000'000);
-  touch(programs / "Word.lnk");
-  touch(programs / "Uninstall Foo.lnk");
-  touch(programs / "DÉSINSTALLER Bar.lnk");
-  touch(programs / "readme.txt");
-  touch(programs / "Outils" / "Outil.url");
-  touch(programs / "Calc.LN\u212A");  // a Kelvin sign: lower-cased, the name still ends in ".lnk"
+// The home is HOME; the Windows profile variables (exported by WSL setups) name folders of
+// another system, whose shortcuts are not applications here.
+TEST_F(IndexTest, TheHomeIsHomeAndWindowsProfileFoldersAreNotRead) {
+  touch(home() / "Documents" / "linux-file");
+  touch(dir / "profile" / "Documents" / "windows-file");
+  setenv("USERPROFILE", (dir / "profile").c_str(), 1);
+  for (const char* variable : {"APPDATA", "ProgramData"}) {
+    const fs::path base = dir / variable;
+    touch(base / "Microsoft/Windows/Start Menu/Programs" / "Word.lnk");
+    touch(base / "Microsoft/Windows/Start Menu/Programs" / "Site.url");
+    setenv(variable, base.c_str(), 1);
+  }
+  EXPECT_EQ(names(build()), std::vector<std::string>{"linux-file"});
+  EXPECT_EQ(home_folder(), home().string());
+  for (const char* variable : {"USERPROFILE", "APPDATA", "ProgramData"}) unsetenv(variable);
+}
 
-  // Nothing usable listed: the shortcuts stay.
-  apps.listed = "not a list";
-  auto entries = build();
-  // The last four characters are cut, not four bytes.
-  EXPECT_EQ(sorted_names(entries), (std::vector<std::string>{"Calc", "Foo", "Outil", "Word"}));
-  EXPECT_EQ(*find(entries, "Foo"),
-            (IndexEntry{"Foo", "foo", (programs / "Foo.LNK").string(), "", "", 1'600'000'000, EntryKind::app}));
-
+TEST_F(IndexTest, ApplicationsComeFromTheDesktopListAfterTheFiles) {
+  touch(home() / "Documents" / "Word.lnk");  // a file like any other here
   apps.listed = Json::parse(R"([
     {"Name": " WORD ", "AppID": " ms.word "},
     {"Name": 5, "AppID": "x"}, {"Name": "NoId"}, {"Name": "  ", "AppID": "y"}, {"Name": "z", "AppID": ""},
-    {"Name": "Uninstall Baz", "AppID": "baz"}, "text", null,
+    {"Name": "Uninstall Baz", "AppID": "baz"}, {"Name": "DÉSINSTALLER Bar", "AppID": "bar"}, "text", null,
     {"Name": "Calc", "AppID": "calc.desktop", "Extra": true}])");
-  entries = build();
-  ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(sorted_names({entries[0], entries[1]}), (std::vector<std::string>{"Foo", "Outil"}));
-  // The shortcut named like an application gives way; the applications come last, in order.
-  EXPECT_EQ(entries[2], (IndexEntry{"WORD", "word", "shell:AppsFolder\\ms.word", "", "", 0, EntryKind::app}));
-  EXPECT_EQ(entries[3].path, "shell:AppsFolder\\calc.desktop");
+  auto entries = build();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Word.lnk");
+  EXPECT_EQ(entries[0].kind, EntryKind::file);
+  EXPECT_EQ(entries[1], (IndexEntry{"WORD", "word", "shell:AppsFolder\\ms.word", "", "", 0, EntryKind::app}));
+  EXPECT_EQ(entries[2].path, "shell:AppsFolder\\calc.desktop");
 
-  // One application alone may come as an object.
+  // One application alone may come as an object; anything else lists none.
   apps.listed = Json::parse(R"({"Name": "Solo", "AppID": "solo"})");
   EXPECT_EQ(names(build()).back(), "Solo");
+  apps.listed = "not a list";
+  EXPECT_EQ(names(build()), std::vector<std::string>{"Word.lnk"});
 }
 
 TEST_F(IndexTest, EntryLimitCountsWhenAFolderComesUp) {
@@ -300,10 +302,16 @@ TEST(DesktopEntries, MenuEntriesAreListedWithNameAndId) {
                    "[Desktop Entry]\nType=Application\nName=Traitement de texte\nExec=true\n");
   test::write_text(apps_dir / "hidden.desktop", "[Desktop Entry]\nType=Application\nName=Caché\nExec=true\nNoDisplay=true\n");
   test::write_text(apps_dir / "broken.desktop", "this is not a desktop entry\n");
+  test::write_text(apps_dir / "no-exec.desktop", "[Desktop Entry]\nType=Application\nName=Sans commande\n");
+  test::write_text(apps_dir / "org.test.Bus.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Par le bus\nDBusActivatable=true\n");
   test::write_text(apps_dir / "missing.desktop",
                    "[Desktop Entry]\nType=Application\nName=Absent\nExec=absent\nTryExec=/nonexistent/absent\n");
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   setenv("XDG_DATA_DIRS", (dir / "none").c_str(), 1);
   GioDesktopApps apps;
-  EXPECT_EQ(apps.list_apps(), Json::parse(R"([{"AppID": "org.test.Word.desktop", "Name": "Traitement de texte"}])"));
+  Json listed = apps.list_apps();
+  std::sort(listed.begin(), listed.end(), [](const Json& a, const Json& b) { return a["AppID"] < b["AppID"]; });
+  EXPECT_EQ(listed, Json::parse(R"([{"AppID": "org.test.Bus.desktop", "Name": "Par le bus"},
+                                     {"AppID": "org.test.Word.desktop", "Name": "Traitement de texte"}])"));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/release_archive.h"
@@ -431,5 +432,37 @@ TEST_F(PhoneToolsTest, ALostProgramReinstallsTheWholeFolder) {
   EXPECT_TRUE(phone_tools_installed(phone));
   EXPECT_FALSE(fs::exists(phone.tools_dir / "scrcpy.log"));
   EXPECT_FALSE(fs::exists(phone.tools_dir / "stale"));
+  EXPECT_FALSE(fs::exists(temp()));
+}
+
+// A second installation while one downloads waits for it instead of sharing its temporary folder,
+// then finds the tools in place: one download, both calls succeed.
+TEST_F(PhoneToolsTest, ASecondInstallationWaitsForTheOneUnderWay) {
+  publish(test::make_archive(test::release_entries()));
+  std::promise<void> downloading, release_first;
+  bool held = false;
+  const PhoneProgress hold_first = [&](const std::string& label) {
+    if (held || !label.starts_with("Téléchargement")) return;
+    held = true;
+    downloading.set_value();
+    release_first.get_future().wait();
+  };
+  auto first = std::async(std::launch::async, [&] { return ensure_phone_tools(phone, hold_first); });
+  downloading.get_future().wait();
+
+  std::promise<std::string> second_label;
+  bool told = false;
+  const PhoneProgress second_report = [&](const std::string& label) {
+    if (!std::exchange(told, true)) second_label.set_value(label);
+  };
+  auto second = std::async(std::launch::async, [&] { return ensure_phone_tools(phone, second_report); });
+  EXPECT_EQ(second_label.get_future().get(), "Installation des outils du téléphone déjà en cours…");
+  release_first.set_value();
+
+  const auto a = first.get(), b = second.get();
+  EXPECT_TRUE(a) << a.error();
+  EXPECT_TRUE(b) << b.error();
+  EXPECT_EQ(server.archive_requests(), 1);
+  EXPECT_TRUE(phone_tools_installed(phone));
   EXPECT_FALSE(fs::exists(temp()));
 }

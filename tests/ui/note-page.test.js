@@ -504,12 +504,16 @@ test('pin, copy, send to the phone and export', async () => {
   assert.equal(await status(page), '✓ Exportée dans Documents › Oskelt');
   assert.equal(await focused(page), 'n-add');
 
-  await page.evaluate(() => { __bridge.fail.reveal_path = 'Aucun gestionnaire de fichiers'; __bridge.fail.copy_text = 'presse-papiers indisponible'; });
+  // Written but not shown (no file manager registered): a success, all in French.
+  await page.evaluate(() => {
+    __bridge.fail.reveal_path = 'No application is registered as handling this file';
+    __bridge.fail.copy_text = 'presse-papiers indisponible';
+  });
   await clickMenu(page, 'export');
   await settle(page);
-  assert.equal(await status(page), 'Exportée dans Documents › Oskelt · affichage impossible : Aucun gestionnaire de fichiers');
+  assert.equal(await status(page), '✓ Exportée dans Documents › Oskelt · impossible d’afficher le dossier');
   assert.equal((await ui.calls(page, 'export_note')).length, 2);
-  assert.equal(await page.$eval('#status', (e) => e.className), 'status error');
+  assert.equal(await page.$eval('#status', (e) => e.className), 'status ok');
   await page.clock.runFor(2200);
   await clickMenu(page, 'copy');
   await settle(page);

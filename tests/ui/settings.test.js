@@ -196,11 +196,10 @@ test('the hotkey field takes a combination and nothing is typed into it', async 
   const value = () => page.inputValue('#f-hk');
   await page.keyboard.press('Control+Shift+K');
   assert.equal(await value(), 'Ctrl+Shift+K');
-  for (const key of ['k', 'Shift', 'Escape', 'Tab', 'Enter']) {
+  for (const key of ['k', 'Shift', 'Enter']) {
     await page.keyboard.press(key);
     assert.equal(await value(), 'Ctrl+Shift+K', key);
   }
-  assert.equal(await ui.view(page), 'settings', 'Escape in the hotkey field does not leave the form');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'f-hk');
   await page.keyboard.press('F9');
   assert.equal(await value(), 'F9');
@@ -210,8 +209,28 @@ test('the hotkey field takes a combination and nothing is typed into it', async 
   await page.close();
 });
 
-test('the theme preview repaints the whole bar at once; Escape and "Annuler" bring the stored look back', async () => {
-  for (const leave of ['Escape', 'Annuler']) {
+// The field never holds the keyboard: Tab and Shift+Tab move on, Escape leaves the form as from
+// every other field, also when the field was reached through its label.
+test('Tab, Shift+Tab and Escape leave the hotkey field', async () => {
+  const page = await openForm();
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  await page.click('#f-hk');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'f-dmodel');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'f-hk');
+  await page.keyboard.press('Shift+Tab');
+  assert.notEqual(await focused(), 'f-hk');
+  assert.equal(await page.inputValue('#f-hk'), 'Alt+Space', 'Tab is no hotkey');
+  await page.click('text=Raccourci clavier');
+  assert.equal(await focused(), 'f-hk');
+  await page.keyboard.press('Escape');
+  assert.equal(await ui.view(page), 'main');
+  await page.close();
+});
+
+test('the theme preview repaints the whole bar at once; leaving unsaved, by any way, brings the stored look back', async () => {
+  for (const leave of ['Escape', 'Annuler', 'Control+D']) {
     const page = await openForm();
     assert.equal(await cssVar(page, 'panel'), '#1e232b');
     await click(page, 'theme-mode', 'light');
@@ -235,8 +254,8 @@ test('the theme preview repaints the whole bar at once; Escape and "Annuler" bri
     assert.deepEqual(await page.$$eval('#form .on', (els) => els.slice(-3).map((e) => e.textContent || e.getAttribute('aria-label'))),
       ['Rose', 'Clair', 'Carrés']);
 
-    if (leave === 'Escape') await page.keyboard.press('Escape');
-    else await page.click('text=Annuler');
+    if (leave === 'Annuler') await page.click('text=Annuler');
+    else await page.keyboard.press(leave);
     assert.equal(await ui.view(page), 'main');
     assert.equal(await page.inputValue('#q'), '');
     assert.deepEqual([await cssVar(page, 'panel'), await cssVar(page, 'accent'), await cssVar(page, 'r')], ['#1e232b', '#8AB4FF', '16px']);

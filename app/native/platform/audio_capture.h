@@ -19,8 +19,7 @@ enum class SampleFormat { f32, i16, i32, u16, other };
 struct InputConfig {
   std::uint16_t channels = 1;
   std::uint32_t sample_rate = 0;
-  SampleFormat format = SampleFormat::other;
-  std::string format_name;  // the facility's short name of the format, as it spells it
+  SampleFormat format = SampleFormat::other;  // other: one the facility converts to f32 on request
 };
 
 // Interleaved samples of the stream's format: `count` values (not frames) at `data`.

@@ -19,6 +19,8 @@ let toastTimer = 0;
 // The one way to another view: the view's state starts afresh with `extra`, the query box shows
 // what belongs to it, the panel is drawn and the keys go to the box unless the view takes them.
 export function go(view, extra) {
+  const left = S.view !== view && viewNamed(S.view).leave;
+  if (left) left();
   showView(view, extra);
   if (view === 'pick') q.value = S.filter;
   else if (view === 'main') q.value = S.query;

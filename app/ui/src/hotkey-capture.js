@@ -28,11 +28,12 @@ export function hotkeyFrom(e) {
   return [...mods, name].join('+');
 }
 
-// A key in the field: a combination replaces its text; every other key, Escape and Tab
-// included, is kept from its usual effect there.
+// A key in the field: a combination replaces its text and every other key is kept from its
+// usual effect there, except Tab and Shift+Tab, which move the focus on as in every field (a
+// plain Tab is no hotkey, and the field must not hold the keyboard).
 export function captureHotkey(e) {
+  if (e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) return;
   e.preventDefault();
-  if (e.key === 'Escape' || e.key === 'Tab') return;
   const hotkey = hotkeyFrom(e);
   if (hotkey) e.target.value = hotkey;
 }

@@ -100,7 +100,7 @@ function moveFocus(step) {
 
 // Keys that reach no field: with the focus nowhere (after a click on selectable text, say) they
 // go to the query box; on a button Escape still goes back. A key that a field already took (the
-// hotkey field takes Tab) is left alone.
+// hotkey field takes Ctrl+Tab as a hotkey) is left alone.
 function onDocumentKeydown(e) {
   if (e.defaultPrevented || e.isComposing) return;
   if (e.key === 'Tab') {

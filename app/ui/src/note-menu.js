@@ -137,7 +137,8 @@ async function deleteNote(note) {
   toast('Note supprimée');
 }
 
-// A file written stays exported even when no file manager can show it: that failure is its own.
+// A file written is exported even when no file manager can show it: that is still a success,
+// said in French (the system's reason, in English, would not help).
 async function exportNote(note) {
   let path;
   try {
@@ -146,12 +147,8 @@ async function exportNote(note) {
     toast('Export impossible : ' + str(err), 'error');
     return;
   }
-  try {
-    await invoke('reveal_path', { path });
-    toast('Exportée dans Documents › Oskelt');
-  } catch (err) {
-    toast('Exportée dans Documents › Oskelt · affichage impossible : ' + str(err), 'error');
-  }
+  const shown = await invoke('reveal_path', { path }).then(() => true, () => false);
+  toast('Exportée dans Documents › Oskelt' + (shown ? '' : ' · impossible d’afficher le dossier'));
 }
 
 // The note as it is when a write's turn comes (it may be gone by then).

@@ -112,21 +112,23 @@ bridge.listen('phone-progress', (e) => {
   if (S.view === 'settings') formMessage('f-pmsg', str(e.payload && e.payload.label));
 });
 
+// Escape leaves the form from every field, the hotkey field included.
 function fieldKeydown(e) {
-  if (e.target.id === 'f-hk') {
-    captureHotkey(e);
-  } else if (e.key === 'Escape') {
+  if (e.key === 'Escape') {
     e.preventDefault();
     back();
+  } else if (e.target.id === 'f-hk') {
+    captureHotkey(e);
   }
 }
 
-// Left without saving: the theme shown before the form opened comes back.
-function settingsBack() {
+// Left without saving, whichever way (Escape, "Annuler", Ctrl+D, another feature's view): the
+// theme shown before the form opened comes back. A save clears the preview first.
+function leaveSettings() {
+  if (!S.previewTheme) return;
   setState({ previewTheme: null });
   if (S.savedTheme) setState({ settings: { ...S.settings, theme: S.savedTheme } });
   applyTheme(S.settings && S.settings.theme);
-  go('main', { query: '' });
 }
 
 defineView('settings', {
@@ -135,7 +137,7 @@ defineView('settings', {
   html: settingsHtml,
   keep: keepTyped,
   hint: 'Échap pour revenir sans enregistrer',
-  back: settingsBack,
+  leave: leaveSettings,
   fieldKeydown,
   quiet: true,
   staysOnBlur: true,

@@ -13,6 +13,7 @@
 //   tabs          Tab reaches the view's buttons even without a field (a panel of buttons)
 //   hint          the footer hint: a text, or a function giving it
 //   back          function run by Escape and the back buttons
+//   leave         function run when go switches from this view to another, whichever way it is left
 //   input         function run when the query box's text changes; without it the main view's
 //                 runs, which leaves a view that shows the box (done, a note...) for the main view
 //   enter         function run by Enter in the query box, instead of the selected row's action

@@ -202,7 +202,7 @@ class FakeAudio final : public AudioCapture {
   bool wait_for_stream(std::chrono::milliseconds limit);
 
   std::atomic<bool> has_device{true};
-  Result<InputConfig> config = InputConfig{2, 48000, SampleFormat::f32, "float32le"};
+  Result<InputConfig> config = InputConfig{2, 48000, SampleFormat::f32};
   std::optional<std::string> build_error, start_error;
   std::chrono::milliseconds find_delay{0};  // finding the device takes this long
   std::atomic<int> devices_found{0};

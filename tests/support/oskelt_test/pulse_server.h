@@ -4,6 +4,7 @@
 // and played into the sink comes out of that source as a microphone would give it. Ending the
 // object stops this server only.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +16,10 @@ namespace oskelt::test {
 
 class PulseServer {
  public:
-  // The sink's sample format, rate and channels as PulseAudio names them ("s16le", "float32le").
-  explicit PulseServer(const std::string& format = "s16le", unsigned rate = 44100, unsigned channels = 2);
+  // The sink's sample format, rate and channels as PulseAudio names them ("s16le", "float32le"),
+  // and its channel map ("aux0,aux1"; empty: PulseAudio's default for that count).
+  explicit PulseServer(const std::string& format = "s16le", unsigned rate = 44100, unsigned channels = 2,
+                       const std::string& channel_map = {});
   ~PulseServer();
   PulseServer(const PulseServer&) = delete;
 
@@ -29,8 +32,13 @@ class PulseServer {
   bool speak_to_file(const std::string& text, const std::filesystem::path& wav) const;
   // Plays the file into the sink and waits until it has been played.
   bool play(const std::filesystem::path& wav) const;
+  // Plays a sine of that peak in the sink's first channel only, the others silent, in the sink's
+  // own layout (nothing remixed on the way in), and waits until it has been played.
+  bool play_tone_in_first_channel(float peak, std::chrono::milliseconds length) const;
 
  private:
+  unsigned rate_, channels_;
+  std::string channel_map_;
   TempDir dir_;
   std::unique_ptr<ChildProcess> process_;
   bool running_ = false;

@@ -115,16 +115,11 @@ void capture_microphone(CaptureJob& job) {
   sink->now = job.now;
 
   // A format the callbacks do not read (24-bit, 8-bit, big-endian…) is asked for as float32 at
-  // the device's rate and channels, which the sound server converts to.
+  // the device's rate and channels, which the sound server converts to: no format is refused,
+  // and a stream that still fails says why in the facility's words.
   InputConfig wanted = *config;
-  auto callback = data_callback(wanted, sink);
-  const bool converted = !callback;
-  if (converted) {
-    wanted.format = SampleFormat::f32;
-    callback = data_callback(wanted, sink);
-  }
-  auto stream = device->build_input_stream(wanted, std::move(callback), on_stream_error);
-  if (!stream && converted) return job.answer.set_value(Error{"Format de micro non géré : " + config->format_name});
+  if (!data_callback(wanted, sink)) wanted.format = SampleFormat::f32;
+  auto stream = device->build_input_stream(wanted, data_callback(wanted, sink), on_stream_error);
   if (!stream)
     return job.answer.set_value(Error{"Impossible d'ouvrir le micro : " + stream.error() +
                                       ". Vérifie le micro dans les paramètres du son."});

@@ -10,6 +10,7 @@
 #include <whisper.h>
 
 #include "sync/http_client.h"
+#include "sync/server_address.h"
 #include "util/result.h"
 #include "util/sha256.h"
 
@@ -23,6 +24,7 @@ constexpr std::size_t READ_CHUNK = 65'536;
 constexpr std::size_t DTW_MEM_SIZE = 128u * 1024 * 1024;
 
 const std::string UNREADABLE_CAUSE = "Failed to create a new whisper context.";
+const std::string OTHER_DIGEST_CAUSE = "empreinte différente de celle du modèle publié";
 
 Error unreadable(const std::string& cause, const std::filesystem::path& path) {
   return Error{"Modèle de dictée illisible (" + cause + "). Supprime " + path.string() + " et réessaie."};
@@ -69,7 +71,7 @@ Result<std::string> model_file_sha256(DictationState& state, const std::filesyst
 Result<bool> verify_model_file(DictationState& state, const std::filesystem::path& path, const std::string& name) {
   auto sha256 = model_file_sha256(state, path);
   if (!sha256) return unreadable(sha256.error(), path);
-  if (*sha256 != state.model_source.expected_sha256(name)) return unreadable(path.string(), path);
+  if (*sha256 != state.model_source.expected_sha256(name)) return unreadable(OTHER_DIGEST_CAUSE, path);
   return true;
 }
 
@@ -152,7 +154,12 @@ Result<bool> download_model(DictationState& state, EventSink* events, const std:
   if (auto closed = file.close(); !closed) return Error{closed.error()};
   if (total != 0 && received < total) return Error{"Téléchargement incomplet, réessaie"};
   std::string sha256 = digest.hex();
-  if (sha256 != state.model_source.expected_sha256(name)) return unreadable(part.string(), part);
+  if (sha256 != state.model_source.expected_sha256(name)) {
+    // An HTML page or a mirror's wrong file: deleting it changes nothing, every retry gets it again.
+    std::filesystem::remove(part, ec);
+    return Error{"Le serveur a envoyé un autre fichier que le modèle publié (" + mask_default_server(request.url) +
+                 "). Réessaie plus tard."};
+  }
   std::filesystem::rename(part, path, ec);
   if (ec) return Error{ec.message()};
   // The renamed file keeps its inode and times: the load that follows does not read it again.

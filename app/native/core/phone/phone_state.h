@@ -1,6 +1,7 @@
 #pragma once
-// The phone's part of Core: the tools folder, the mirroring window that is open, and the lock
-// that keeps pairing and the search for the phone from running adb at the same time.
+// The phone's part of Core: the tools folder, the mirroring window that is open, the lock
+// that keeps pairing and the search for the phone from running adb at the same time, and the
+// one that keeps two installations of the tools apart.
 // `adb_lock` spans whole adb runs; `mirror_child` is taken briefly (after `settings` when
 // both are held). phone_forget and the exit hook run adb without `adb_lock`.
 
@@ -34,6 +35,8 @@ struct PhoneState {
   // The mirroring tool still running when its watch ended; it may have ended since.
   Guarded<std::unique_ptr<RunningProcess>> mirror_child;
   std::mutex adb_lock;
+  // One installation of the tools at a time: they would share the temporary folder.
+  std::mutex tools_lock;
 
   // Fixed at set-up.
   ProcessRunner* processes = nullptr;

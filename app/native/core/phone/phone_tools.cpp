@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "phone/tools_archive.h"
 #include "phone/tools_release.h"
@@ -114,6 +115,12 @@ bool phone_tools_installed(const PhoneState& phone) {
 
 Result<bool> ensure_phone_tools(PhoneState& phone, const PhoneProgress& report) {
   if (phone_tools_installed(phone)) return true;
+  std::unique_lock installing(phone.tools_lock, std::try_to_lock);
+  if (!installing) {
+    report("Installation des outils du téléphone déjà en cours…");
+    installing.lock();
+  }
+  if (phone_tools_installed(phone)) return true;  // installed by the call that was waited for
   report("Recherche de scrcpy…");
   auto asset = read_listing(phone);
   if (!asset) return Error{asset.error()};

@@ -3,8 +3,8 @@
 // on first use the release archive is fetched from the release listing, checked against the
 // pinned SHA-256 digest, unpacked into the temporary folder scrcpy.tmp beside the tools
 // folder, which replaces the tools folder only once it holds both programs. Runs on the
-// caller's thread (a blocking-pool thread) and takes no lock; the page starts one phone
-// action at a time, so two installations never share the temporary folder.
+// caller's thread (a blocking-pool thread); a second call while one installs waits for it
+// under `tools_lock` and then finds the tools in place, so the temporary folder has one user.
 
 #include <filesystem>
 #include <functional>

@@ -12,9 +12,6 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(value);
 }
 
-std::optional<std::string> home_folder() {
-  if (auto profile = env_text("USERPROFILE")) return profile;
-  return env_text("HOME");
-}
+std::optional<std::string> home_folder() { return env_text("HOME"); }
 
 }  // namespace oskelt

@@ -9,7 +9,8 @@ namespace oskelt {
 // A variable that is set, not empty and valid UTF-8. An empty one counts as unset: joined with a
 // relative name it would point into the current folder.
 std::optional<std::string> env_text(const char* name);
-// USERPROFILE, else HOME, each taken as env_text does.
+// HOME, taken as env_text does. The Windows profile variables (USERPROFILE, which WSL setups
+// export) name another system's folders and are never read.
 std::optional<std::string> home_folder();
 
 }  // namespace oskelt

@@ -24,7 +24,6 @@ namespace {
 constexpr const char* HOME_FOLDER_NAMES[] = {"Desktop",  "Bureau", "Documents", "Downloads",
                                              "Téléchargements", "Pictures", "Images", "Videos",
                                              "Vidéos",   "Music",  "Musique"};
-constexpr const char* START_MENU_PROGRAMS = "Microsoft/Windows/Start Menu/Programs";
 
 // Paths compared component by component: repeated and trailing slashes and "." parts ignored.
 std::string path_key(std::string_view path) {
@@ -51,27 +50,22 @@ bool names_uninstaller(std::string_view name) {
   return lower.find("uninstall") != std::string::npos || lower.find("désinstaller") != std::string::npos;
 }
 
-struct Root {
-  std::string path;
-  bool apps_root = false;
-};
-
-std::vector<Root> collect_roots(const std::vector<std::string>& extra_folders) {
-  std::vector<Root> roots;
+// The home folders, then the extra folders. Applications come from the desktop entries, not
+// from folders of shortcuts.
+std::vector<std::string> collect_roots(const std::vector<std::string>& extra_folders) {
+  std::vector<std::string> roots;
   const auto home = home_folder();
   if (home) {
-    for (const char* name : HOME_FOLDER_NAMES) roots.push_back({join_path(*home, name)});
+    for (const char* name : HOME_FOLDER_NAMES) roots.push_back(join_path(*home, name));
     if (DIR* d = opendir(home->c_str())) {
       while (const dirent* e = readdir(d))
-        if (std::string_view(e->d_name).starts_with("OneDrive")) roots.push_back({join_path(*home, e->d_name)});
+        if (std::string_view(e->d_name).starts_with("OneDrive")) roots.push_back(join_path(*home, e->d_name));
       closedir(d);
     }
   }
-  for (const char* variable : {"APPDATA", "ProgramData"})
-    if (auto base = env_text(variable)) roots.push_back({join_path(*base, START_MENU_PROGRAMS), true});
   for (const auto& folder : extra_folders) {
     std::string trimmed = trim_unicode_space(folder);
-    if (!trimmed.empty()) roots.push_back({std::move(trimmed)});
+    if (!trimmed.empty()) roots.push_back(std::move(trimmed));
   }
   return roots;
 }
@@ -83,22 +77,22 @@ class Walk {
   Walk(FileIndex& out, IndexLimits limits)
       : out_(out), limits_(limits), threads_(limits.threads ? limits.threads : std::thread::hardware_concurrency()) {}
 
-  void walk_root(const Root& root) {
+  void walk_root(const std::string& root) {
     struct stat st;
-    if (stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    std::string key = path_key(root.path);
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::string key = path_key(root);
     if (!visited_.insert(key).second) return;
     // Within one root no two folders share a key: only the roots before it can have entered one.
     std::unordered_set<std::string> entered;
     {
-      FolderReader reader(root.path, std::move(key), limits_.max_depth, threads_, visited_);
-      walk_folder(reader, reader.root(), root.apps_root, entered);
+      FolderReader reader(root, std::move(key), limits_.max_depth, threads_, visited_);
+      walk_folder(reader, reader.root(), entered);
     }
     visited_.merge(entered);
   }
 
  private:
-  void walk_folder(FolderReader& reader, FolderListing& folder, bool apps_root, std::unordered_set<std::string>& entered) {
+  void walk_folder(FolderReader& reader, FolderListing& folder, std::unordered_set<std::string>& entered) {
     if (out_.size() >= limits_.max_entries) return reader.stop();
     if (folder.depth > limits_.max_depth) return;
     reader.wait(folder);
@@ -107,27 +101,13 @@ class Walk {
     for (const auto& child : folder.children) {
       if (child.folder) {
         entered.insert(child.sub->key);
-        if (!apps_root) out_.add(dir, child.name, child.raw, child.mtime, EntryKind::folder);
-        walk_folder(reader, *child.sub, apps_root, entered);
-      } else if (!apps_root) {
-        out_.add(dir, child.name, child.raw, child.mtime, EntryKind::file);
+        out_.add(dir, child.name, child.raw, child.mtime, EntryKind::folder);
+        walk_folder(reader, *child.sub, entered);
       } else {
-        add_shortcut(dir, child.name, child.raw, child.mtime);
+        out_.add(dir, child.name, child.raw, child.mtime, EntryKind::file);
       }
     }
     folder.children = {};
-  }
-
-  // `text` is the lossy text of the listed bytes `raw`.
-  void add_shortcut(FileIndex::DirId dir, const std::string& text, std::string_view raw, std::uint64_t mtime) {
-    const std::string lower = lower_full(text);
-    if (!lower.ends_with(".lnk") && !lower.ends_with(".url")) return;
-    // Four characters, whatever their length in bytes (a Kelvin sign lower-cases to "k").
-    std::u32string chars = utf8_to_u32(text);
-    chars.resize(chars.size() - 4);
-    const std::string name = u32_to_utf8(chars);
-    if (names_uninstaller(name)) return;
-    out_.add(dir, name, raw, mtime, EntryKind::app);
   }
 
   FileIndex& out_;
@@ -166,14 +146,8 @@ std::vector<StartApp> read_start_apps(DesktopApps* apps) {
   return out;
 }
 
-// Shortcuts named like a listed application give way to it; the applications come last.
+// The applications come after everything walked.
 void add_start_apps(FileIndex& index, const std::vector<StartApp>& apps) {
-  if (apps.empty()) return;
-  std::unordered_set<std::string> folded;
-  for (const auto& app : apps) folded.insert(fold_chars(app.name));
-  index.retain([&](std::size_t i) {
-    return index.kind(i) != EntryKind::app || !folded.contains(std::string(index.name_fold(i)));
-  });
   for (const auto& app : apps)
     index.add(FileIndex::NO_DIR, app.name, std::string(APPS_FOLDER_PREFIX) + app.id, 0, EntryKind::app);
 }

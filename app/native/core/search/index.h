@@ -1,11 +1,11 @@
 #pragma once
 // Building and refreshing the file and application index held in Core::index.
 //
-// A build walks the user's folders, the Start-menu roots and the extra folders, adds the
-// desktop's applications, and swaps the new list into Core::index under its write lock in one
-// step. Core::indexing lets at most one build run: a build that finds another running returns
-// at once, doing nothing. Nothing in a build reports an error; what cannot be read only makes
-// the index smaller. The settings lock is held only to copy the extra folders.
+// A build walks the user's folders and the extra folders, adds the desktop's applications, and
+// swaps the new list into Core::index under its write lock in one step. Core::indexing lets at
+// most one build run: a build that finds another running returns at once, doing nothing.
+// Nothing in a build reports an error; what cannot be read only makes the index smaller. The
+// settings lock is held only to copy the extra folders.
 
 #include <chrono>
 #include <memory>
@@ -29,8 +29,8 @@ struct IndexLimits {
   unsigned threads = 0;
 };
 
-// Runs one build on the calling thread (see above). Reads USERPROFILE, HOME, APPDATA and
-// ProgramData from the environment and the applications from core.fx.apps (none when null).
+// Runs one build on the calling thread (see above). Reads HOME from the environment and the
+// applications from core.fx.apps (none when null).
 void build_index(Core& core, const std::vector<std::string>& extra_folders, IndexLimits limits = {});
 
 // Starts one build on a thread of its own and returns at once.

@@ -1,6 +1,7 @@
 #pragma once
 // The XDG desktop entries that menus show, through GIO: "Name" is the entry's display name,
-// "AppID" its desktop id ("org.example.App.desktop"). Launching starts that entry.
+// "AppID" its desktop id ("org.example.App.desktop"). An entry that cannot be launched (no
+// Exec line and not D-Bus activatable) is not listed. Launching starts that entry.
 
 #include "platform/desktop_apps.h"
 

@@ -72,7 +72,6 @@ InputConfig config_of(const pa_sample_spec& spec) {
   InputConfig config;
   config.channels = spec.channels;
   config.sample_rate = spec.rate;
-  config.format_name = pa_sample_format_to_string(spec.format) ? pa_sample_format_to_string(spec.format) : "?";
   switch (spec.format) {
     case PA_SAMPLE_FLOAT32LE: config.format = SampleFormat::f32; break;
     case PA_SAMPLE_S16LE: config.format = SampleFormat::i16; break;
@@ -105,12 +104,16 @@ class PulseStream final : public AudioInputStream {
     pa_stream_unref(stream_);
   }
 
-  Result<bool> open(const std::string& source, const InputConfig& config) {
+  // `map`: the source's own channel layout, so that the server hands its channels over as they
+  // are (without it, it remaps to its default layout for the count, which drops aux channels and
+  // knows no layout past 6 channels).
+  Result<bool> open(const std::string& source, const InputConfig& config, const pa_channel_map* map) {
     Connection::Lock lock(connection_->loop_);
     const pa_sample_spec spec{pulse_format(config.format), config.sample_rate, static_cast<std::uint8_t>(config.channels)};
     if (!pa_sample_spec_valid(&spec)) return Error{pa_strerror(PA_ERR_INVALID)};
+    if (map && map->channels != spec.channels) map = nullptr;
     sample_bytes_ = pa_sample_size(&spec);
-    stream_ = pa_stream_new(connection_->context_, "Dictée", &spec, nullptr);
+    stream_ = pa_stream_new(connection_->context_, "Dictée", &spec, map);
     if (!stream_) return Error{connection_->last_error()};
     pa_stream_set_state_callback(stream_, on_state, this);
     pa_stream_set_read_callback(stream_, on_read, this);
@@ -181,28 +184,31 @@ class PulseDevice final : public AudioInputDevice {
     Connection::Lock lock(connection_->loop_);
     struct Query {
       std::optional<pa_sample_spec> spec;
+      pa_channel_map map;
       pa_threaded_mainloop* loop;
-    } query{std::nullopt, connection_->loop_};
+    } query{std::nullopt, {}, connection_->loop_};
     auto* op = pa_context_get_source_info_by_name(connection_->context_, source_.c_str(),
         [](pa_context*, const pa_source_info* info, int, void* user) {
           auto* q = static_cast<Query*>(user);
-          if (info) q->spec = info->sample_spec;
+          if (info) q->spec = info->sample_spec, q->map = info->channel_map;
           signal_loop(q->loop);
         }, &query);
     if (!connection_->finish(op) || !query.spec) return Error{connection_->last_error()};
+    if (pa_channel_map_valid(&query.map)) map_ = query.map;
     return config_of(*query.spec);
   }
 
   Result<std::unique_ptr<AudioInputStream>> build_input_stream(const InputConfig& config, InputDataCallback data,
                                                                StreamErrorCallback error) override {
     auto stream = std::make_unique<PulseStream>(connection_, std::move(data), std::move(error));
-    if (auto opened = stream->open(source_, config); !opened) return Error{opened.error()};
+    if (auto opened = stream->open(source_, config, map_ ? &*map_ : nullptr); !opened) return Error{opened.error()};
     return std::unique_ptr<AudioInputStream>(std::move(stream));
   }
 
  private:
   std::shared_ptr<Connection> connection_;
   std::string source_;
+  std::optional<pa_channel_map> map_;  // the source's, once its configuration was read
 };
 
 std::string default_source_name(Connection& connection) {

@@ -1,9 +1,10 @@
 #pragma once
 // The microphone through the PulseAudio client API (PipeWire serves it too): the server's
 // default source, its sample spec as the default input configuration, record streams on a
-// threaded main loop whose thread runs the callbacks. Float32, s16 and s32 (little-endian) map
-// to the core's formats; any other spec is reported under PulseAudio's own name ("s24le"), and a
-// stream asked for in float32 at its rate and channels is converted by the server.
+// threaded main loop whose thread runs the callbacks. Streams keep the source's own rate,
+// channel count and channel map, so every channel arrives as the source has it. Float32, s16 and
+// s32 (little-endian) map to the core's formats; any other is reported as `other`, and a stream
+// asked for in float32 is converted by the server.
 
 #include <string>
 
