@@ -419,7 +419,8 @@ TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
   d.put("note", "mine", 1);
   for (SyncFault fault : {SyncFault::endless_body, SyncFault::gzip_bomb}) {
     server.set_fault(fault);
-    round(d);
+    // The cap, not the clock, must end the round: a slow machine takes many seconds to read 64 MiB.
+    run_sync_round(d.core(), RoundOptions{std::chrono::hours(1), {}});
     EXPECT_EQ(status_of(d).message, "Réponse illisible du serveur : la réponse dépasse 64 Mio");
     EXPECT_EQ(d.pending(), 1);
     EXPECT_EQ(d.stored_cursor(), 0);
