@@ -15,7 +15,8 @@ Result<std::string> id_or_new(Core& core, const std::optional<std::string>& id) 
   return Error{std::string(SAVE_FAILED) + "source aléatoire indisponible"};
 }
 
-// item_put's arguments, as each element of items_put's list holds them too.
+}  // namespace
+
 ItemWrite read_write(ArgReader& args) {
   ItemWrite write;
   write.kind = args.text("kind");
@@ -24,8 +25,6 @@ ItemWrite read_write(ArgReader& args) {
   write.deleted = args.optional_bool("deleted");
   return write;
 }
-
-}  // namespace
 
 Result<Item> save_item(Core& core, const std::string& kind, const std::optional<std::string>& id,
                        const Json& data, bool deleted) {

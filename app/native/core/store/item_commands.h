@@ -19,6 +19,9 @@ struct ItemWrite {
   bool deleted = false;
 };
 
+// item_put's arguments, as each element of items_put's list holds them too.
+ItemWrite read_write(ArgReader& args);
+
 // The body of item_put: stamps this device, makes an id when none is given, stores the item
 // dirty and wakes the sync loop. Takes settings, db and sync_trigger one after the other.
 Result<Item> save_item(Core& core, const std::string& kind, const std::optional<std::string>& id,
