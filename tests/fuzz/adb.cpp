@@ -6,6 +6,7 @@
 #include "fuzz.h"
 #include "phone/adb.h"
 #include "phone/phone.h"
+#include "util/text.h"
 
 using namespace oskelt;
 
@@ -56,7 +57,7 @@ void check_search(std::string_view devices, std::string_view services, std::stri
   }
   FUZZ_CHECK(!found->serial.empty());
   FUZZ_CHECK(is_field_of(devices, found->serial) || found->serial == saved || is_field_of(services, found->serial));
-  if (found->address) FUZZ_CHECK(found->address->find(':') != std::string::npos || *found->address == saved);
+  if (found->address) FUZZ_CHECK(*found->address == found->serial);
 }
 
 void check_pairing(const std::string& answer) {

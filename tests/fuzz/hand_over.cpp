@@ -2,6 +2,8 @@
 // without failing into texts only. Any arguments and folder are written within the size the
 // running program reads, and read back as sent, but for the arguments left out at the end.
 
+#include <algorithm>
+
 #include "bar/launch.h"
 #include "fuzz.h"
 

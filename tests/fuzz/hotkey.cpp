@@ -1,6 +1,8 @@
 // The hotkey text of the settings as a hand-edited file may hold it: read or refused with a
 // readable reason, and a shortcut that is read writes back as a text that reads the same.
 
+#include <algorithm>
+
 #include "bar/hotkey_text.h"
 #include "fuzz.h"
 

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                st.bind(5, std::int64_t{deleted}));
     FUZZ_CHECK(bind_as(st, 3, data_type, text) && bind_as(st, 6, device_type, device));
     const int rc = st.step();
-    FUZZ_CHECK(rc == SQLITE_DONE || (data_type == Type::null && rc == SQLITE_CONSTRAINT_NOTNULL));
+    FUZZ_CHECK(rc == SQLITE_DONE || (data_type == Type::null && (rc & 0xff) == SQLITE_CONSTRAINT));
     if (rc != SQLITE_DONE) return 0;
   }
   const auto got = get_item(store, kind, id);

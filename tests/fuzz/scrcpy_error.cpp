@@ -1,6 +1,8 @@
 // The mirroring tool's log as it may write it: the error line picked is a whole line of the log
 // holding "ERROR", the first such.
 
+#include <algorithm>
+
 #include "fuzz.h"
 #include "phone/phone.h"
 #include "util/text.h"
