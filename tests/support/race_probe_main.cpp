@@ -2,17 +2,17 @@
 // program's code, for the checks of the ThreadSanitizer rules:
 //   race_probe race     a pool task and a main-thread slot write one counter with nothing
 //                       ordering them: it must be reported under the rules.
-//   race_probe ordered  a task reads what its caller wrote before handing it over, on a pool
-//                       thread that already exists: the hand-over orders them, so nothing may be
-//                       reported.
+//   race_probe ordered  a task reads what its caller wrote before handing it over, taken by a
+//                       pool thread that is busy then: the hand-over orders them, so nothing may
+//                       be reported.
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <thread>
 
 #include "platform/linux/qt/qt_pool.h"
 
@@ -21,7 +21,7 @@ namespace {
 int shared_count = 0;
 
 [[gnu::noinline]] void bump_from_pool() { ++shared_count; }
-[[gnu::noinline]] void bump_from_slot() { ++shared_count; }
+[[gnu::noinline]] void bump_from_slot() { shared_count += 2; }  // unlike the other: not folded into it
 
 int race(QCoreApplication& app) {
   oskelt::QtPool pool;
@@ -34,41 +34,23 @@ int race(QCoreApplication& app) {
   return app.exec();
 }
 
-// Waits for the task that says it is done.
-class Done {
- public:
-  void say() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_; });
-    done_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool done_ = false;
-};
-
 int ordered() {
+  // One thread, busy when the second task comes: it takes that task from Qt's queue without
+  // waiting, so only the pool's own hand-over can show the order.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   oskelt::QtPool pool;
-  Done done;
-  pool.run([&] { done.say(); });  // the pool's thread starts here
-  done.wait();
-  int given = 0;
-  int seen = 0;
-  given = 42;  // after the thread exists: only the hand-over orders it before the task
+  std::atomic<bool> go{false};  // relaxed: orders nothing the sanitizer could see
   pool.run([&] {
-    seen = given;
-    done.say();
+    while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
   });
-  done.wait();
-  std::printf("seen %d\n", seen);
-  return seen == 42 ? 0 : 1;
+  int given = 0;
+  given = 42;
+  std::atomic<int> seen{0};
+  pool.run([&] { seen.store(given, std::memory_order_relaxed); });
+  go.store(true, std::memory_order_relaxed);
+  while (seen.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+  std::printf("seen %d\n", seen.load(std::memory_order_relaxed));
+  return 0;
 }
 
 }  // namespace
