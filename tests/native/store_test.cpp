@@ -208,7 +208,7 @@ TEST(OpenStore, AStoreOfThisVersionOpensWithoutAWrite) {
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_TRUE(get_item(*again, "note", "a")->has_value());
   }
-  EXPECT_EQ(file_bytes(dir / DATABASE_NAME), written) << "not a byte changed, not even the change counter";
+  EXPECT_TRUE(file_bytes(dir / DATABASE_NAME) == written) << "not a byte changed, not even the change counter";
 }
 
 TEST(OpenStore, AStoreWrittenBeforeTheVersionWasKeptIsStampedAndKeepsItsRows) {
@@ -235,7 +235,7 @@ TEST(OpenStore, AStoreOfANewerVersionIsRefusedUntouched) {
   auto store = open_store(dir.path());
   ASSERT_FALSE(store.ok());
   EXPECT_EQ(store.error(), "écrite par une version plus récente d'Oskelt (schéma 99)");
-  EXPECT_EQ(file_bytes(dir / DATABASE_NAME), written);
+  EXPECT_TRUE(file_bytes(dir / DATABASE_NAME) == written) << "not even turned to write-ahead logging";
 }
 
 TEST(SaveItem, NewIdsAreVersion4AndWakeTheSyncLoop) {

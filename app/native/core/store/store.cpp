@@ -153,18 +153,31 @@ Result<int> schema_version(Store& store) {
   return static_cast<int>(sqlite3_column_int64(st.get(), 0));
 }
 
+namespace {
+
+// A schema this program does not know is refused: it cannot tell what a write would break.
+Result<bool> refuse_newer(Store& store) {
+  const auto version = schema_version(store);
+  if (!version) return Error{version.error()};
+  if (*version < 0 || *version > STORE_SCHEMA_VERSION)
+    return Error{"écrite par une version plus récente d'Oskelt (schéma " + std::to_string(*version) + ")"};
+  return true;
+}
+
+}  // namespace
+
 Result<bool> create_schema(Store& store) {
+  // Before anything else: even the journal mode is a write that a newer program's file must not get.
+  if (auto refused = refuse_newer(store); !refused) return refused;
   // Outside any transaction: SQLite cannot change the journal mode inside one.
   if (auto wal = exec_sql(store, "PRAGMA journal_mode=WAL"); !wal) return wal;
-  auto version = schema_version(store);
-  if (version && *version == STORE_SCHEMA_VERSION) return true;  // a current store is left as it is
+  if (auto version = schema_version(store); version && *version == STORE_SCHEMA_VERSION) return true;
   Transaction migration(store);
   if (auto begun = migration.begin(); !begun) return begun;
-  version = schema_version(store);  // again under the write lock: another process may have migrated
-  if (!version) return Error{version.error()};
-  if (*version > STORE_SCHEMA_VERSION || *version < 0)
-    return Error{"écrite par une version plus récente d'Oskelt (schéma " + std::to_string(*version) + ")"};
-  for (int v = *version; v < STORE_SCHEMA_VERSION; ++v) {
+  // Again under the write lock: another process may have migrated meanwhile.
+  if (auto refused = refuse_newer(store); !refused) return refused;
+  const int version = *schema_version(store);
+  for (int v = version; v < STORE_SCHEMA_VERSION; ++v) {
     if (auto step = exec_sql(store, MIGRATIONS[v]); !step) return step;
   }
   const std::string stamp = "PRAGMA user_version=" + std::to_string(STORE_SCHEMA_VERSION);
