@@ -6,6 +6,7 @@
 
 #include "commands/dispatcher.h"
 #include "fuzz.h"
+#include "store/item_commands.h"
 
 using namespace oskelt;
 
@@ -16,16 +17,9 @@ class InlinePool final : public Executor {
   void run(std::function<void()> task) override { task(); }
 };
 
-struct DecodedItem {
-  std::string kind;
-  std::optional<std::string> id;
-  Json data;
-  bool deleted = false;
-};
-
 struct Decoded {
-  DecodedItem item;
-  std::vector<DecodedItem> items;
+  ItemWrite item;
+  std::vector<ItemWrite> items;
   bool autostart = false;
   Settings settings;
 };
@@ -41,16 +35,7 @@ struct Command {
 const Command COMMANDS[] = {
     {"item_put", Runs::call, Reads::item}, {"save_settings", Runs::pool, Reads::settings}, {"items_put", Runs::call, Reads::items}};
 
-DecodedItem read_item(ArgReader& reader) {
-  DecodedItem got;
-  got.kind = reader.text("kind");
-  got.id = reader.optional_text("id");
-  got.data = reader.any("data");
-  got.deleted = reader.optional_bool("deleted");
-  return got;
-}
-
-bool item_as_read(const Json& args, const DecodedItem& got) {
+bool item_as_read(const Json& args, const ItemWrite& got) {
   if (!args.is_object()) return false;
   if (args.at("kind") != got.kind || args.at("data") != got.data) return false;
   const auto id = args.find("id");
@@ -93,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         got.settings = reader.settings("settings");
         got.autostart = reader.boolean("autostart");
         break;
-      case Reads::item: got.item = read_item(reader); break;
+      case Reads::item: got.item = read_write(reader); break;
       case Reads::items:
-        reader.each("items", [&](ArgReader& element) { got.items.push_back(read_item(element)); });
+        reader.each("items", [&](ArgReader& element) { got.items.push_back(read_write(element)); });
         break;
     }
     return reader.failed() ? reader.failure() : Answer::null();

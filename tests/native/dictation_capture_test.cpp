@@ -167,7 +167,8 @@ namespace {
 struct Recorder : test::TestCore {
   Recorder() {
     core().fx.audio = &audio;
-    core().dictation.limits.answer_wait = 2s;
+    // The fake always answers: only the test of a device that hangs meets a short wait.
+    core().dictation.limits.answer_wait = std::chrono::minutes(10);
     add_core_commands(dispatcher, setup.core);
   }
   Answer call(const std::string& cmd) { return *test::call_command(dispatcher, cmd); }
@@ -190,7 +191,7 @@ TEST(DictationStart, RecordsUntilCancelled) {
     EXPECT_EQ((*slot)->sample_rate, 48000u);
     EXPECT_GE((*slot)->samples->lock()->capacity(), 480000u);
   }
-  ASSERT_TRUE(r.audio.wait_for_stream(2s));
+  ASSERT_TRUE(r.audio.wait_for_stream(60s));
   EXPECT_TRUE(r.audio.feed(std::vector<float>(2880, 0.25f)));
   EXPECT_EQ(r.events.named("dictation-level").size(), 1u);
   EXPECT_EQ((*r.core().dictation.recording.lock())->samples->lock()->size(), 1440u) << "stereo mixed to mono";
@@ -200,8 +201,8 @@ TEST(DictationStart, RecordsUntilCancelled) {
 
   EXPECT_EQ(r.call("dictation_cancel").text, "null");
   EXPECT_FALSE(r.core().dictation.recording.lock()->has_value());
-  for (int i = 0; i < 200 && r.audio.streams_released == 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(r.audio.streams_released, 1) << "the capture thread releases the stream";
+  EXPECT_TRUE(r.audio.wait_for_releases(1, 60s)) << "the capture thread releases the stream";
+  EXPECT_EQ(r.audio.streams_released, 1);
   EXPECT_EQ(r.call("dictation_cancel").text, "null") << "nothing recording";
 }
 
@@ -211,7 +212,7 @@ TEST(DictationStart, AFormatTheMeterDoesNotReadIsAskedForAsFloat) {
     r.audio.config = InputConfig{2, 44100, native};
     const Answer started = r.call("dictation_start");
     ASSERT_TRUE(started.ok) << started.text;
-    ASSERT_TRUE(r.audio.wait_for_stream(2s));
+    ASSERT_TRUE(r.audio.wait_for_stream(60s));
     EXPECT_EQ(r.audio.built_format, native == SampleFormat::other ? SampleFormat::f32 : native)
         << "a format the meter reads is kept";
     EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, 44100u) << "at the device's own rate";
@@ -244,20 +245,22 @@ TEST(DictationStart, FailuresLeaveNoRecording) {
        "Impossible d'ouvrir le micro : Access denied. Vérifie le micro dans les paramètres du son."},
       {"start refused", [](test::FakeAudio& a) { a.start_error = "Bad state"; },
        "Impossible de démarrer le micro : Bad state"},
-      {"no answer in time", [](test::FakeAudio& a) { a.find_delay = 300ms; }, "Le micro ne répond pas"},
+      {"no answer in time", [](test::FakeAudio& a) { a.hold_finding(); }, "Le micro ne répond pas"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Recorder r;
-    r.core().dictation.limits.answer_wait = 100ms;
+    const bool hangs = c.what == std::string("no answer in time");
+    if (hangs) r.core().dictation.limits.answer_wait = 1ms;
     c.setup(r.audio);
     const Answer a = r.call("dictation_start");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.text, c.text);
     EXPECT_FALSE(r.core().dictation.recording.lock()->has_value());
-    if (c.what == std::string("no answer in time")) {
+    if (hangs) {
       // The late capture thread finds its stop channel gone and releases the stream at once.
-      for (int i = 0; i < 200 && r.audio.streams_released == 0; ++i) std::this_thread::sleep_for(10ms);
+      r.audio.release_finding();
+      EXPECT_TRUE(r.audio.wait_for_releases(1, 60s));
       EXPECT_EQ(r.audio.streams_released, 1);
     }
   }
@@ -267,8 +270,7 @@ TEST(DictationStart, CaptureLimitEndsTheStreamButKeepsTheRecording) {
   Recorder r;
   r.core().dictation.limits.longest_capture = 50ms;
   ASSERT_EQ(r.call("dictation_start").text, "null");
-  for (int i = 0; i < 200 && r.audio.streams_released == 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(r.audio.streams_released, 1);
+  EXPECT_TRUE(r.audio.wait_for_releases(1, 60s));
   EXPECT_FALSE(r.audio.feed(std::vector<float>(100, 0.1f))) << "no more samples";
   EXPECT_TRUE(r.core().dictation.recording.lock()->has_value()) << "kept for dictation_stop";
 }

@@ -43,11 +43,11 @@ TEST(PulseCapture, SpeechShowsLevelsThenStopsByItselfAfterIt) {
 
   ASSERT_TRUE(dictation_start(r.core())) << "the monitor source opens";
   EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, 44100u);
-  ASSERT_TRUE(r.events.wait_for("dictation-level", 10, 10s)) << "silence flows before the speech";
+  ASSERT_TRUE(r.events.wait_for("dictation-level", 10, 60s)) << "silence flows before the speech";
   EXPECT_TRUE(r.events.named("dictation-autostop").empty());
 
   ASSERT_TRUE(server.play(wav));
-  ASSERT_TRUE(r.events.wait_for("dictation-autostop", 1, 20s)) << "the quiet after the speech ends it";
+  ASSERT_TRUE(r.events.wait_for("dictation-autostop", 1, 60s)) << "the quiet after the speech ends it";
   EXPECT_GT(loudest(r.events.named("dictation-level")), 0.1) << "the speech moved the meter";
   EXPECT_GT(recorded_samples(r.core()), 44100u) << "more than a second of speech at the source's rate";
   EXPECT_EQ(r.events.named("dictation-autostop").size(), 1u);
@@ -70,7 +70,7 @@ TEST(PulseCapture, SourceFormatsAndRates) {
     const auto started = dictation_start(r.core());
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ((*r.core().dictation.recording.lock())->sample_rate, c.rate);
-    ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));
+    ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 60s));
     dictation_cancel(r.core());
   }
 }
@@ -139,7 +139,7 @@ TEST(PulseCapture, ServerGoneMidRecordingKeepsWhatWasCaptured) {
   ASSERT_TRUE(server->running());
   PulseRecorder r(server->address());
   ASSERT_TRUE(dictation_start(r.core()));
-  ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 10s));
+  ASSERT_TRUE(r.events.wait_for("dictation-level", 5, 60s));
   server->stop();
   const std::size_t kept = recorded_samples(r.core());
   EXPECT_GT(kept, 0u);

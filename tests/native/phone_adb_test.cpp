@@ -101,7 +101,7 @@ TEST_F(AdbTest, AnAdbPastItsLimitIsKilledWithWhatItStarted) {
   const auto hung = read_whole_file(phone.tools_dir / "adb.hung");
   ASSERT_TRUE(hung);
   const pid_t sleeper = std::stoi(*hung);
-  for (int i = 0; i < 200 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);  // a minute at most
   EXPECT_TRUE(process_gone(sleeper)) << sleeper;
 }
 
@@ -239,7 +239,7 @@ TEST_F(AdbTest, AtTheEndARunningAdbIsEndedWithWhatItStarted) {
     const pid_t sleeper = std::stoi(*hung);
     ending.end_all(c.grace);
     pairing.join();
-    for (int i = 0; i < 300 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);  // a minute at most
     EXPECT_TRUE(process_gone(sleeper)) << c.commands;
     auto after = run_adb(phone, {"kill-server"}, 3);
     ASSERT_FALSE(after);

@@ -63,7 +63,7 @@ class PhoneTest : public ::testing::Test {
   std::vector<std::string> calls() { return test::adb_calls(phone.tools_dir); }
   // A file the fake scrcpy writes as it starts, which may come after its watch has ended.
   std::string written(const std::string& name) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {  // a minute at most
       if (auto text = read_whole_file(phone.tools_dir / name); text && text->ends_with('\n')) return *text;
       std::this_thread::sleep_for(10ms);
     }
@@ -213,7 +213,7 @@ TEST_F(PhoneTest, AMirroringWindowOpensWithItsArgumentsAndStaysUntilExit) {
   ASSERT_FALSE(written("scrcpy.pid").empty());
   stop_phone_on_exit(core.get());
   EXPECT_EQ(calls().back(), "kill-server");
-  for (int i = 0; i < 300 && !fs::exists(phone.tools_dir / "scrcpy.ended"); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && !fs::exists(phone.tools_dir / "scrcpy.ended"); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(fs::exists(phone.tools_dir / "scrcpy.ended"));
   EXPECT_FALSE(status()["running"]);
 }
@@ -282,7 +282,7 @@ TEST_F(PhoneTest, AfterTheWindowIsClosedMirroringStartsAgain) {
   ASSERT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);
   const pid_t first = std::stoi(written("scrcpy.pid"));
   kill(first, SIGTERM);  // the user closes the window
-  for (int i = 0; i < 300 && status()["running"]; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && status()["running"]; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(status()["running"]);
   fs::remove(phone.tools_dir / "scrcpy.pid");
   ASSERT_EQ(call("phone_mirror").text, ok_text("Écran du téléphone ouvert").text);

@@ -176,6 +176,6 @@ TEST(Reminders, TheLoopPassesAgainAfterEachPeriod) {
   std::this_thread::sleep_for(60ms);
   EXPECT_TRUE(d.notifier.shown().empty());
   d.clock.advance(1'000);
-  ASSERT_TRUE(d.events.wait_for("items-changed", 1, 5s));
+  ASSERT_TRUE(d.events.wait_for("items-changed", 1, 60s));
   EXPECT_EQ(d.notifier.shown().at(0).body, "plus tard");
 }

@@ -254,6 +254,68 @@ TEST(OpenStore, FileThatIsNotADatabaseFails) {
   EXPECT_EQ(setup.error(), "base locale : file is not a database");
 }
 
+namespace {
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes the database file with raw SQL, as an older or newer program would have left it.
+void write_database(const std::filesystem::path& dir, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / DATABASE_NAME).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(OpenStore, AStoreOfThisVersionOpensWithoutAWrite) {
+  TempDir dir;
+  {
+    auto store = open_store(dir.path());
+    ASSERT_TRUE(store.ok()) << store.error();
+    EXPECT_EQ(*schema_version(*store), STORE_SCHEMA_VERSION);
+    FakeClock clock;
+    ASSERT_TRUE(put_item(*store, clock, "note", "a", 1, false, "pc").ok());
+  }
+  const std::string written = file_bytes(dir / DATABASE_NAME);
+  {
+    auto again = open_store(dir.path());
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(get_item(*again, "note", "a")->has_value());
+  }
+  EXPECT_TRUE(file_bytes(dir / DATABASE_NAME) == written) << "not a byte changed, not even the change counter";
+}
+
+TEST(OpenStore, AStoreWrittenBeforeTheVersionWasKeptIsStampedAndKeepsItsRows) {
+  TempDir dir;
+  write_database(dir.path(),
+                 "CREATE TABLE items (kind TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL,"
+                 " updated_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, device TEXT,"
+                 " dirty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, id));"
+                 "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                 "INSERT INTO items VALUES('note','old','{\"x\":1}',5,0,'pc',1);"
+                 "INSERT INTO meta VALUES('cursor','7');");
+  auto store = open_store(dir.path());
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_EQ(*schema_version(*store), STORE_SCHEMA_VERSION);
+  EXPECT_EQ((*get_item(*store, "note", "old"))->data, Json::parse(R"({"x":1})"));
+  EXPECT_EQ(*count_pending(*store), 1);
+  EXPECT_EQ(*read_cursor(*store), 7);
+}
+
+TEST(OpenStore, AStoreOfANewerVersionIsRefusedUntouched) {
+  TempDir dir;
+  write_database(dir.path(), "CREATE TABLE future (x); PRAGMA user_version=99;");
+  const std::string written = file_bytes(dir / DATABASE_NAME);
+  auto store = open_store(dir.path());
+  ASSERT_FALSE(store.ok());
+  EXPECT_EQ(store.error(), "écrite par une version plus récente d'Oskelt (schéma 99)");
+  EXPECT_TRUE(file_bytes(dir / DATABASE_NAME) == written) << "not even turned to write-ahead logging";
+}
+
 TEST(SaveItem, NewIdsAreVersion4AndWakeTheSyncLoop) {
   TempDir dir;
   test::MemoryCredentials credentials;

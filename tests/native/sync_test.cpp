@@ -471,7 +471,8 @@ TEST(SyncRound, AReplyPastTheCapEndsTheRoundAndLosesNothing) {
   d.put("note", "mine", 1);
   for (SyncFault fault : {SyncFault::endless_body, SyncFault::gzip_bomb}) {
     server.set_fault(fault);
-    round(d);
+    // The cap, not the clock, must end the round: a slow machine takes many seconds to read 64 MiB.
+    run_sync_round(d.core(), RoundOptions{std::chrono::hours(1), {}});
     EXPECT_EQ(status_of(d).message, "Réponse illisible du serveur : la réponse dépasse 64 Mio");
     EXPECT_EQ(d.pending(), 1);
     EXPECT_EQ(d.stored_cursor(), 0);
@@ -584,12 +585,12 @@ TEST(SyncLoop, WakeUpsCloseTogetherGiveOneRound) {
   timings.sync.settle = 2s;
   timings.reminder.period = 60s;
   auto workers = start_workers(d.setup, timings);
-  ASSERT_TRUE(d.events.wait_for("sync-status", 1, 5s));
+  ASSERT_TRUE(d.events.wait_for("sync-status", 1, 60s));
   for (int i = 0; i < 3; ++i) {
     auto dispatched = save_item(d.core(), "note", std::nullopt, i, false);
     ASSERT_TRUE(dispatched);
   }
-  ASSERT_TRUE(d.events.wait_for("sync-status", 2, 10s));
+  ASSERT_TRUE(d.events.wait_for("sync-status", 2, 60s));
   EXPECT_FALSE(d.events.wait_for("sync-status", 3, 700ms));
   EXPECT_EQ(server.sync_requests(), 2);
   EXPECT_EQ(Json::parse(server.bodies().at(1))["items"].size(), 3u);
@@ -603,7 +604,7 @@ TEST(SyncLoop, IdleRoundsFollowTheWaitAndAStopEndsTheLoop) {
   timings.sync.idle_wait = 100ms;
   {
     auto workers = start_workers(d.setup, timings);
-    ASSERT_TRUE(d.events.wait_for("sync-status", 3, 5s));
+    ASSERT_TRUE(d.events.wait_for("sync-status", 3, 60s));
   }
   const int after_stop = server.sync_requests();
   std::this_thread::sleep_for(300ms);

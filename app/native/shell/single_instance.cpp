@@ -11,15 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bar/launch.h"
 #include "identity.h"
-#include "util/json.h"
 
 namespace oskelt {
 
 namespace {
 
 constexpr int HAND_OVER_TRIES = 50;  // 100 ms apart: a first start still setting up
-constexpr qint64 MESSAGE_MAX = 64 * 1024;
 
 // The user's own runtime folder: $XDG_RUNTIME_DIR, else /tmp/oskelt-<uid>, which must be a
 // folder of this user that nobody else can enter. A symbolic link is judged by the folder it
@@ -43,25 +42,6 @@ bool same_user(const QLocalSocket& socket) {
   socklen_t len = sizeof cred;
   const int fd = static_cast<int>(socket.socketDescriptor());
   return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
-}
-
-// The hand-over line, within what the running program reads: the arguments that do not fit
-// are left out, since a second start shows the bar whatever its command line.
-std::string hand_over_line(const std::vector<std::string>& args, std::string cwd, std::string startup_id) {
-  const auto size_of = [](const Json& value) { return static_cast<qint64>(to_compact(value).size()); };
-  const auto base = [&] { return Json{{"args", Json::array()}, {"cwd", cwd}, {"startup_id", startup_id}}; };
-  if (size_of(base()) + 1 > MESSAGE_MAX) startup_id.clear();
-  if (size_of(base()) + 1 > MESSAGE_MAX) cwd.clear();
-  qint64 size = size_of(base()) + 1;
-  Json kept = Json::array();
-  for (const std::string& arg : args) {
-    size += size_of(Json(arg)) + (kept.empty() ? 0 : 1);
-    if (size > MESSAGE_MAX) break;
-    kept.push_back(arg);
-  }
-  Json line = base();
-  line["args"] = std::move(kept);
-  return to_compact(line) + "\n";
 }
 
 bool send_arguments(const QString& socket_path, const std::vector<std::string>& args, const std::string& cwd,
@@ -123,21 +103,11 @@ void SingleInstance::accept_one() {
     return;
   }
   connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-    if (socket->bytesAvailable() > MESSAGE_MAX) return socket->abort();
+    if (socket->bytesAvailable() > static_cast<qint64>(HAND_OVER_MAX)) return socket->abort();
     if (!socket->canReadLine()) return;
-    const Json message = Json::parse(socket->readLine().toStdString(), nullptr, false);
+    const HandOver message = read_hand_over(socket->readLine().toStdString());
     socket->disconnectFromServer();
-    std::vector<std::string> args;
-    std::string cwd, startup_id;
-    if (message.is_object()) {
-      if (auto a = message.find("args"); a != message.end() && a->is_array())
-        for (const Json& arg : *a)
-          if (arg.is_string()) args.push_back(arg.get<std::string>());
-      if (auto c = message.find("cwd"); c != message.end() && c->is_string()) cwd = c->get<std::string>();
-      if (auto id = message.find("startup_id"); id != message.end() && id->is_string())
-        startup_id = id->get<std::string>();
-    }
-    callback_(args, cwd, startup_id);
+    callback_(message.args, message.cwd, message.startup_id);
   });
 }
 

@@ -187,8 +187,9 @@ class FakeStream final : public AudioInputStream {
     {
       std::lock_guard lock(audio_.mutex_);
       audio_.running_ = nullptr;
+      ++audio_.streams_released;
     }
-    ++audio_.streams_released;
+    audio_.changed_.notify_all();
   }
   Result<bool> start() override {
     if (audio_.start_error) return Error{*audio_.start_error};
@@ -225,7 +226,10 @@ class FakeDevice final : public AudioInputDevice {
 }  // namespace
 
 std::unique_ptr<AudioInputDevice> FakeAudio::default_input_device() {
-  std::this_thread::sleep_for(find_delay);
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !finding_held_; });
+  }
   if (!has_device) return nullptr;
   ++devices_found;
   return std::make_unique<FakeDevice>(*this);
@@ -241,6 +245,24 @@ bool FakeAudio::feed(const void* data, std::size_t count) {
 bool FakeAudio::wait_for_stream(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [&] { return static_cast<bool>(running_); });
+}
+
+bool FakeAudio::wait_for_releases(int count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return streams_released >= count; });
+}
+
+void FakeAudio::hold_finding() {
+  std::lock_guard lock(mutex_);
+  finding_held_ = true;
+}
+
+void FakeAudio::release_finding() {
+  {
+    std::lock_guard lock(mutex_);
+    finding_held_ = false;
+  }
+  changed_.notify_all();
 }
 
 std::size_t RecordingKeys::send(std::span<const KeyEvent> events) {

@@ -200,11 +200,15 @@ class FakeAudio final : public AudioCapture {
   template <class T>
   bool feed(const std::vector<T>& samples) { return feed(samples.data(), samples.size()); }
   bool wait_for_stream(std::chrono::milliseconds limit);
+  // Until `count` streams have been released; false past the limit.
+  bool wait_for_releases(int count, std::chrono::milliseconds limit);
+  // While held, finding the device blocks: a device that does not answer in time.
+  void hold_finding();
+  void release_finding();
 
   std::atomic<bool> has_device{true};
   Result<InputConfig> config = InputConfig{2, 48000, SampleFormat::f32};
   std::optional<std::string> build_error, start_error;
-  std::chrono::milliseconds find_delay{0};  // finding the device takes this long
   std::atomic<int> devices_found{0};
   std::atomic<int> streams_released{0};
   std::atomic<SampleFormat> built_format{SampleFormat::other};  // of the last stream built
@@ -214,6 +218,7 @@ class FakeAudio final : public AudioCapture {
   std::mutex mutex_;
   std::condition_variable changed_;
   InputDataCallback running_;  // set while a started stream lives
+  bool finding_held_ = false;
 };
 
 // Records every key event it is sent and accepts the first `accepting` of them.

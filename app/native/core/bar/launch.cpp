@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/json.h"
+
 namespace oskelt {
 
 bool started_hidden(const std::vector<std::string>& args) {
@@ -24,6 +26,36 @@ std::optional<std::string> make_invoke_key(RandomSource& random) {
     key.append(group, 5);
   }
   return key;
+}
+
+std::string hand_over_line(const std::vector<std::string>& args, std::string cwd, std::string startup_id) {
+  const auto size_of = [](const Json& value) { return to_compact(value).size(); };
+  const auto base = [&] { return Json{{"args", Json::array()}, {"cwd", cwd}, {"startup_id", startup_id}}; };
+  if (size_of(base()) + 1 > HAND_OVER_MAX) startup_id.clear();
+  if (size_of(base()) + 1 > HAND_OVER_MAX) cwd.clear();
+  std::size_t size = size_of(base()) + 1;
+  Json kept = Json::array();
+  for (const std::string& arg : args) {
+    size += size_of(Json(arg)) + (kept.empty() ? 0 : 1);
+    if (size > HAND_OVER_MAX) break;
+    kept.push_back(arg);
+  }
+  Json line = base();
+  line["args"] = std::move(kept);
+  return to_compact(line) + "\n";
+}
+
+HandOver read_hand_over(std::string_view line) {
+  const Json message = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+  HandOver got;
+  if (!message.is_object()) return got;
+  if (auto a = message.find("args"); a != message.end() && a->is_array())
+    for (const Json& arg : *a)
+      if (arg.is_string()) got.args.push_back(arg.get<std::string>());
+  if (auto c = message.find("cwd"); c != message.end() && c->is_string()) got.cwd = c->get<std::string>();
+  if (auto id = message.find("startup_id"); id != message.end() && id->is_string())
+    got.startup_id = id->get<std::string>();
+  return got;
 }
 
 }  // namespace oskelt

@@ -32,16 +32,6 @@ std::string ascii_lower(std::string text) {
   return text;
 }
 
-Result<bool> judge_pairing(const std::string& output) {
-  if (output.find("Successfully paired") != std::string::npos) return true;
-  if (ascii_lower(output).find("wrong password") != std::string::npos ||
-      output.find("protocol fault") != std::string::npos)
-    return Error{"Code incorrect ou expiré : relance « Associer avec un code » sur le téléphone"};
-  const std::string trimmed = trim_unicode_space(output);
-  const auto lines = split_lines(trimmed);
-  return Error{"Association impossible : " + (lines.empty() ? std::string("pas de réponse") : std::string(lines[0]))};
-}
-
 void remember_address(Core& core, const PhoneConnection& found) {
   if (!found.address) return;
   core.settings.lock()->phone_addr = *found.address;
@@ -206,6 +196,16 @@ void stop_phone_on_exit(Core* core) {
     child->reset();
   }
   if (phone_tools_installed(phone)) (void)run_adb(phone, {"kill-server"}, 3);
+}
+
+Result<bool> judge_pairing(const std::string& output) {
+  if (output.find("Successfully paired") != std::string::npos) return true;
+  if (ascii_lower(output).find("wrong password") != std::string::npos ||
+      output.find("protocol fault") != std::string::npos)
+    return Error{"Code incorrect ou expiré : relance « Associer avec un code » sur le téléphone"};
+  const std::string trimmed = trim_unicode_space(output);
+  const auto lines = split_lines(trimmed);
+  return Error{"Association impossible : " + (lines.empty() ? std::string("pas de réponse") : std::string(lines[0]))};
 }
 
 std::optional<std::string> first_error_line(std::string_view text) {

@@ -42,6 +42,9 @@ void phone_forget(Core& core);
 // stopped when the tools are there. Nothing without a Core.
 void stop_phone_on_exit(Core* core);
 
+// adb's answer to "pair": true on "Successfully paired", else the user's error text.
+Result<bool> judge_pairing(const std::string& output);
+
 // The first line of the text holding "ERROR".
 std::optional<std::string> first_error_line(std::string_view text);
 

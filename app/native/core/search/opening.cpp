@@ -1,12 +1,14 @@
 #include "search/opening.h"
 
+#include "platform/desktop_apps.h"
 #include "search/path_text.h"
 
 namespace oskelt {
 
 namespace {
 
-constexpr std::string_view APPS_FOLDER = "shell:AppsFolder";
+// The prefix without its closing backslash already takes the application branch.
+constexpr std::string_view APPS_FOLDER = APPS_FOLDER_PREFIX.substr(0, APPS_FOLDER_PREFIX.size() - 1);
 const Error NO_OPENER{"ouverture indisponible"};
 
 }  // namespace
@@ -15,7 +17,7 @@ Result<bool> launch_app(const Facilities& fx, const std::string& path) {
   if (!path.starts_with(APPS_FOLDER)) return open_path(fx, path);
   if (!fx.apps) return NO_OPENER;
   std::string_view id = std::string_view(path).substr(APPS_FOLDER.size());
-  if (id.starts_with('\\')) id.remove_prefix(1);
+  if (id.starts_with(APPS_FOLDER_PREFIX.back())) id.remove_prefix(1);
   return fx.apps->launch_app(std::string(id));
 }
 

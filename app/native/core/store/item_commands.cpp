@@ -21,7 +21,10 @@ Result<ItemPut> to_put(Core& core, ItemWrite&& write) {
   return ItemPut{std::move(write.kind), std::move(*item_id), std::move(write.data), write.deleted, write.base};
 }
 
-// item_put's arguments, as each element of items_put's list holds them too.
+std::string stored_to_json(const std::optional<Item>& stored) { return stored ? item_to_json(*stored) : "null"; }
+
+}  // namespace
+
 ItemWrite read_write(ArgReader& args) {
   ItemWrite write;
   write.kind = args.text("kind");
@@ -31,10 +34,6 @@ ItemWrite read_write(ArgReader& args) {
   write.base = args.optional_i64("base");
   return write;
 }
-
-std::string stored_to_json(const std::optional<Item>& stored) { return stored ? item_to_json(*stored) : "null"; }
-
-}  // namespace
 
 Result<Written> save_write(Core& core, ItemWrite write) {
   const std::string device = core.settings.lock()->device_name;

@@ -22,6 +22,9 @@ struct ItemWrite {
   std::optional<std::int64_t> base;
 };
 
+// item_put's arguments, as each element of items_put's list holds them too.
+ItemWrite read_write(ArgReader& args);
+
 // The body of item_put: stamps this device, makes an id when none is given, stores the item
 // dirty and wakes the sync loop; a write whose base no longer holds stores nothing and answers
 // the conflict. Takes settings, db and sync_trigger one after the other.

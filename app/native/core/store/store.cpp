@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "util/files.h"
@@ -13,14 +14,18 @@ namespace oskelt {
 
 namespace {
 
-constexpr const char* SCHEMA =
-    "PRAGMA journal_mode=WAL;\n"
-    "             CREATE TABLE IF NOT EXISTS items (\n"
-    "               kind TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL,\n"
-    "               updated_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,\n"
-    "               device TEXT, dirty INTEGER NOT NULL DEFAULT 0,\n"
-    "               PRIMARY KEY (kind, id));\n"
-    "             CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+// MIGRATIONS[v] brings a store at schema version v (its PRAGMA user_version) to v + 1, in one
+// transaction with the new version. Version 0 is a new file or one written before the version
+// was kept; the tables of the latter already are version 1's, hence IF NOT EXISTS.
+constexpr const char* MIGRATIONS[] = {
+    "CREATE TABLE IF NOT EXISTS items (\n"
+    "  kind TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL,\n"
+    "  updated_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,\n"
+    "  device TEXT, dirty INTEGER NOT NULL DEFAULT 0,\n"
+    "  PRIMARY KEY (kind, id));\n"
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+};
+static_assert(std::size(MIGRATIONS) == STORE_SCHEMA_VERSION);
 
 constexpr const char* SELECT_ITEM =
     "SELECT kind,id,data,updated_at,deleted,device FROM items WHERE kind=?1 AND id=?2";
@@ -144,7 +149,43 @@ Result<Store> open_store(const std::filesystem::path& data_dir) {
   return store;
 }
 
-Result<bool> create_schema(Store& store) { return exec_sql(store, SCHEMA); }
+Result<int> schema_version(Store& store) {
+  Statement st(store, "PRAGMA user_version");
+  if (!st.ok() || st.step() != SQLITE_ROW) return Error{store.error()};
+  return static_cast<int>(sqlite3_column_int64(st.get(), 0));
+}
+
+namespace {
+
+// A schema this program does not know is refused: it cannot tell what a write would break.
+Result<bool> refuse_newer(Store& store) {
+  const auto version = schema_version(store);
+  if (!version) return Error{version.error()};
+  if (*version < 0 || *version > STORE_SCHEMA_VERSION)
+    return Error{"écrite par une version plus récente d'Oskelt (schéma " + std::to_string(*version) + ")"};
+  return true;
+}
+
+}  // namespace
+
+Result<bool> create_schema(Store& store) {
+  // Before anything else: even the journal mode is a write that a newer program's file must not get.
+  if (auto refused = refuse_newer(store); !refused) return refused;
+  // Outside any transaction: SQLite cannot change the journal mode inside one.
+  if (auto wal = exec_sql(store, "PRAGMA journal_mode=WAL"); !wal) return wal;
+  if (auto version = schema_version(store); version && *version == STORE_SCHEMA_VERSION) return true;
+  Transaction migration(store);
+  if (auto begun = migration.begin(); !begun) return begun;
+  // Again under the write lock: another process may have migrated meanwhile.
+  if (auto refused = refuse_newer(store); !refused) return refused;
+  const int version = *schema_version(store);
+  for (int v = version; v < STORE_SCHEMA_VERSION; ++v) {
+    if (auto step = exec_sql(store, MIGRATIONS[v]); !step) return step;
+  }
+  const std::string stamp = "PRAGMA user_version=" + std::to_string(STORE_SCHEMA_VERSION);
+  if (auto stamped = exec_sql(store, stamp.c_str()); !stamped) return stamped;
+  return migration.commit();
+}
 
 std::optional<Item> item_from_row(sqlite3_stmt* row) {
   auto kind = text_column(row, 0);

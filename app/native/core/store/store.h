@@ -82,9 +82,16 @@ inline constexpr const char* DATABASE_NAME = "oskelt-local.db";
 // How every failure of the store reads for the user, before SQLite's own text.
 inline constexpr const char* STORE_UNREADABLE = "Base locale illisible : ";
 
+// The schema version this program writes, kept in the file's PRAGMA user_version.
+inline constexpr int STORE_SCHEMA_VERSION = 1;
+
 // Creates the data folder when missing, opens or creates the database and runs the schema.
 Result<Store> open_store(const std::filesystem::path& data_dir);
+// Brings the schema to STORE_SCHEMA_VERSION by the migrations from the file's version; a current
+// store is not written to, and one of a newer version is refused untouched.
 Result<bool> create_schema(Store& store);
+// The file's PRAGMA user_version.
+Result<int> schema_version(Store& store);
 
 // Runs SQL without results (several statements allowed).
 Result<bool> exec_sql(Store& store, const char* sql);

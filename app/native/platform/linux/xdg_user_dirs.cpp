@@ -46,7 +46,13 @@ std::optional<std::filesystem::path> configured_documents(const std::filesystem:
   const std::filesystem::path folder = config && config[0] == '/' ? std::filesystem::path(config) : home / ".config";
   const auto text = read_whole_file(folder / "user-dirs.dirs");
   if (!text) return std::nullopt;
-  std::istringstream lines(*text);
+  return documents_from_user_dirs(*text, home);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> documents_from_user_dirs(std::string_view text, const std::filesystem::path& home) {
+  std::istringstream lines{std::string(text)};
   constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=";
   std::optional<std::filesystem::path> found;
   for (std::string line; std::getline(lines, line);) {
@@ -56,8 +62,6 @@ std::optional<std::filesystem::path> configured_documents(const std::filesystem:
   }
   return found;
 }
-
-}  // namespace
 
 Result<std::filesystem::path> XdgUserDirs::documents_dir() {
   const auto home = home_dir();

@@ -1,0 +1,64 @@
+// Two hand-overs between the blocking pool (a QThreadPool) and the main thread, both in this
+// program's code, for the checks of the ThreadSanitizer rules:
+//   race_probe race     a pool task and a main-thread slot write one counter with nothing
+//                       ordering them: it must be reported under the rules.
+//   race_probe ordered  a task reads what its caller wrote before handing it over, taken by a
+//                       pool thread that is busy then: the hand-over orders them, so nothing may
+//                       be reported.
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/linux/qt/qt_pool.h"
+
+namespace {
+
+int shared_count = 0;
+
+[[gnu::noinline]] void bump_from_pool() { ++shared_count; }
+[[gnu::noinline]] void bump_from_slot() { shared_count += 2; }  // unlike the other: not folded into it
+
+int race(QCoreApplication& app) {
+  oskelt::QtPool pool;
+  pool.run([] { bump_from_pool(); });
+  QTimer::singleShot(0, &app, [&app] {
+    bump_from_slot();
+    QThreadPool::globalInstance()->waitForDone();
+    app.quit();
+  });
+  return app.exec();
+}
+
+int ordered() {
+  // One thread, busy when the second task comes: it takes that task from Qt's queue without
+  // waiting, so only the pool's own hand-over can show the order.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  oskelt::QtPool pool;
+  std::atomic<bool> go{false};  // relaxed: orders nothing the sanitizer could see
+  pool.run([&] {
+    while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  int given = 0;
+  given = 42;
+  std::atomic<int> seen{0};
+  pool.run([&] { seen.store(given, std::memory_order_relaxed); });
+  go.store(true, std::memory_order_relaxed);
+  while (seen.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+  std::printf("seen %d\n", seen.load(std::memory_order_relaxed));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "race") == 0) return race(app);
+  if (argc == 2 && std::strcmp(argv[1], "ordered") == 0) return ordered();
+  std::fprintf(stderr, "usage: %s race|ordered\n", argv[0]);
+  return 2;
+}
