@@ -11,6 +11,8 @@ const { App, makeHome, paths, until } = require('./lib/app');
 const { screenPixel, startXcompmgr } = require('./lib/desktop_session');
 
 const ROOT_GREY = '808080';
+// The root's grey shows through the margin, give or take the panel's faint shadow there.
+const seeThrough = (hex) => [0, 2, 4].every((i) => Math.abs(parseInt(hex.slice(i, i + 2), 16) - 0x80) <= 0x10);
 
 // The bar's top-left corner (in its margin) and the middle of its panel.
 function barPixels(app) {
@@ -35,22 +37,22 @@ describe('a compositor that comes after the bar was shown', () => {
     app = await App.start({ home, args: ['--hidden'] });
     await app.attach();
     await app.showBar();
-    await until(() => barPixels(app).corner !== ROOT_GREY, 10000, 'the opaque panel without a compositor');
+    await until(() => !seeThrough(barPixels(app).corner), 10000, 'the opaque panel without a compositor');
 
     compositor = startXcompmgr();
     await until(async () => !(await app.eval(`document.documentElement.classList.contains('opaque')`)), 10000, 'the page to learn of the compositor');
-    await until(() => barPixels(app).corner === ROOT_GREY, 10000, 'the see-through corner');
-    assert.notEqual(barPixels(app).panel, ROOT_GREY, 'the panel itself is drawn');
+    await until(() => seeThrough(barPixels(app).corner), 10000, 'the see-through corner');
+    assert.ok(!seeThrough(barPixels(app).panel), 'the panel itself is drawn');
 
     await app.invoke('hide_bar', {});
     await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
     await app.showBar();
-    await until(() => barPixels(app).corner === ROOT_GREY, 10000, 'the see-through corner after showing again');
+    await until(() => seeThrough(barPixels(app).corner), 10000, 'the see-through corner after showing again');
 
     await compositor.stop();
     compositor = null;
     await until(async () => await app.eval(`document.documentElement.classList.contains('opaque')`), 10000, 'the page to learn the compositor is gone');
-    await until(() => barPixels(app).corner !== ROOT_GREY, 10000, 'the opaque corner again');
+    await until(() => !seeThrough(barPixels(app).corner), 10000, 'the opaque corner again');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 });
