@@ -13,13 +13,13 @@ const readline = require('node:readline');
 const { App, BUILD, until } = require('./lib/app');
 
 const ADB_SCENARIO = `case "$*" in
-'pair 127.0.0.1:37155 123456') ls -l /proc/$$/fd > "$here/adb.fds"; echo 'Successfully paired to 127.0.0.1:37155 [guid=adb-test]' ;;
+'pair 127.0.0.1:37155 123456') sh -c 'ls -l /proc/$PPID/fd > "$1"' - "$here/adb.fds"; echo 'Successfully paired to 127.0.0.1:37155 [guid=adb-test]' ;;
 'devices') printf 'List of devices attached\\n127.0.0.1:5555\\tdevice\\n' ;;
 esac
 `;
 // The mirroring window: runs until it is told to end, and says so.
 const SCRCPY_SCENARIO = `trap 'echo terminated > "$here/scrcpy.ended"; exit 0' TERM
-ls -l /proc/$$/fd > "$here/scrcpy.fds"
+sh -c 'ls -l /proc/$PPID/fd > "$1"' - "$here/scrcpy.fds"
 echo $$ > "$here/scrcpy.pid"
 i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done
 `;
@@ -48,11 +48,13 @@ function processGone(pid) {
   }
 }
 
-// The descriptors a fake tool's shell had, as `ls -l /proc/PID/fd` wrote them, without those
-// the shell opened itself to read its script and scenario.
+// The descriptors a fake tool's shell had, as `ls -l /proc/PID/fd` wrote them from a child of
+// that shell (a redirection of the shell's own would move its output), without those the shell
+// opened itself to read its script and scenario.
 function inheritedDescriptors(file, tools) {
+  const own = (target) => target.startsWith(tools + '/') && /\/(adb|scrcpy)(\.scenario)?$/.test(target);
   return fs.readFileSync(file, 'utf8').split('\n').map((line) => line.match(/ (\d+) -> (.*)$/))
-    .filter((m) => m && !m[2].startsWith(tools + '/')).map((m) => `${m[1]} -> ${m[2]}`);
+    .filter((m) => m && !own(m[2])).map((m) => `${m[1]} -> ${m[2]}`);
 }
 
 // The ways the program is asked to end; each takes the one way out.
