@@ -155,8 +155,8 @@ TEST(DictationStop, UnreadableModelFailsWithItsPathAndTheNextDictationWorks) {
   d.record(1.0);
   const Answer failed = d.call("dictation_stop");
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.text, "Modèle de dictée illisible (" + path.string() + "). Supprime " + path.string() +
-                             " et réessaie.");
+  EXPECT_EQ(failed.text, "Modèle de dictée illisible (empreinte différente de celle du modèle publié). Supprime " +
+                             path.string() + " et réessaie.");
   EXPECT_FALSE(d.core().dictation.recording.lock()->has_value()) << "the recording has ended all the same";
 
   d.use_model(" bonjour");
