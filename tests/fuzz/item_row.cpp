@@ -1,6 +1,6 @@
 // A row of the store as another program (or a damaged file) may have left it: its data and
 // device of any type, its cursor of any text. Every reader answers without failing: a row of the
-// right types reads back as written (data that is not JSON as null), any other is left out, and
+// right types reads back as stored (data that is not JSON as null), any other is left out, and
 // the cursor reads as its text parses or 0.
 
 #include "fuzz.h"
@@ -35,13 +35,21 @@ Type type_of(std::uint8_t bits) { return static_cast<Type>(bits & 3); }
 
 bool bind_as(Statement& st, int index, Type type, std::string_view value) {
   switch (type) {
-    case Type::text: return st.bind(index, value);
+    case Type::text: return st.bind(index, std::string(value));  // never a null pointer: that binds NULL
     case Type::integer: return st.bind(index, static_cast<std::int64_t>(value.size()));
     case Type::null: return sqlite3_bind_null(st.get(), index) == SQLITE_OK;
     case Type::blob: break;
   }
   return sqlite3_bind_blob(st.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
          SQLITE_OK;
+}
+
+// What a TEXT column holds of a value bound as the type: SQLite turns an integer into its
+// decimal text; a blob stays one.
+std::optional<std::string> stored_text(Type type, std::string_view value) {
+  if (type == Type::text) return std::string(value);
+  if (type == Type::integer) return std::to_string(value.size());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -69,14 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto got = get_item(store, kind, id);
   FUZZ_CHECK(got);
-  const bool readable = data_type == Type::text && (device_type == Type::text || device_type == Type::null);
+  const auto data_text = stored_text(data_type, text), device_text = stored_text(device_type, device);
+  const bool readable = data_text && (device_type == Type::null || device_text);
   FUZZ_CHECK(got->has_value() == readable);
   if (readable) {
     const Item& item = **got;
     FUZZ_CHECK(item.kind == kind && item.id == id && item.updated_at == updated_at && item.deleted == deleted);
-    const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json parsed = Json::parse(*data_text, nullptr, /*allow_exceptions=*/false);
     FUZZ_CHECK(item.data == (parsed.is_discarded() ? Json() : parsed));
-    FUZZ_CHECK(device_type == Type::null ? !item.device : item.device == device);
+    FUZZ_CHECK(item.device == device_text);
     const auto listed = list_items(store, kind);
     FUZZ_CHECK(listed && listed->size() == (deleted ? 0u : 1u));
   }
