@@ -180,7 +180,7 @@ TEST_F(SettingsCommandsTest, SettingsThatCannotBeWrittenAreNotKept) {
   s["extra_folders"] = {"/srv"};
   Answer a = save(s, true);
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text, "Paramètres non enregistrés : Not a directory");
+  EXPECT_EQ(a.text, "Paramètres non enregistrés : ce n'est pas un dossier");
   EXPECT_EQ(stored(), before);
   EXPECT_EQ(Json::parse(call("get_settings").text)["settings"]["theme"]["mode"], "system");
   EXPECT_EQ(d.credentials.secret, "");
