@@ -18,7 +18,7 @@ const STANDINS = {
   ctest: 'echo "ctest $*" >>"$LOG"',
 };
 const SUDO = 'echo "sudo $*" >>"$LOG"; exec "$@"';
-const REAL = ['bash', 'dirname', 'grep', 'nproc', 'env', 'node', 'npm', 'setsid', 'seq', 'sleep', 'tr', 'mktemp', 'rm', 'cat', 'touch'];
+const REAL = ['bash', 'dirname', 'grep', 'nproc', 'env', 'node', 'npm', 'setsid', 'seq', 'sleep', 'tr', 'mktemp', 'rm', 'cat', 'touch', 'mkdir', 'tee', 'sed', 'awk', 'tail'];
 // Without a display: a virtual display and a session bus that note how they end.
 const HEADLESS = {
   Xvfb: 'echo 42 >&3; exec 3>&-; trap \'echo "display got INT" >>"$LOG"; exit 1\' INT; trap \'echo "display ended" >>"$LOG"; exit 0\' TERM; while :; do sleep 0.05; done',

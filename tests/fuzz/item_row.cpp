@@ -40,8 +40,9 @@ bool bind_as(Statement& st, int index, Type type, std::string_view value) {
     case Type::null: return sqlite3_bind_null(st.get(), index) == SQLITE_OK;
     case Type::blob: break;
   }
-  return sqlite3_bind_blob(st.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
-         SQLITE_OK;
+  // An empty blob too, never a null pointer, which binds NULL.
+  return sqlite3_bind_blob(st.get(), index, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                           SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 // What a TEXT column holds of a value bound as the type: SQLite turns an integer into its
