@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, ROOT, until, sleep } = require('./lib/app');
+const { App, BUILD, ROOT, until, sleep, LIMIT } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -19,7 +19,7 @@ async function startupListener() {
   const proc = spawn(path.join(BUILD, 'tests/support/oskelt-startup-listener'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = [];
   readline.createInterface({ input: proc.stdout }).on('line', (line) => lines.push(line));
-  await until(() => lines[0] === 'ready', 5000, 'the startup listener');
+  await until(() => lines[0] === 'ready', LIMIT, 'the startup listener');
   return { messages: () => lines.slice(1), stop: () => proc.stdin.end() };
 }
 
@@ -49,7 +49,7 @@ describe('the bar program', () => {
   });
 
   test('first start creates the data folder, the database and settings.json', async () => {
-    await until(() => fs.existsSync(path.join(a.paths.config, 'settings.json')), 5000, 'settings.json');
+    await until(() => fs.existsSync(path.join(a.paths.config, 'settings.json')), LIMIT, 'settings.json');
     const text = fs.readFileSync(path.join(a.paths.config, 'settings.json'), 'utf8');
     assert.equal(text, JSON.stringify(defaultSettings(), null, 2));
     const db = fs.readFileSync(path.join(a.paths.data, 'oskelt-local.db'));
@@ -64,7 +64,7 @@ describe('the bar program', () => {
     const w = a.windowInfo();
     // 1920 × 1080 at scale 1: centred for 780 px, 18 % of the height down.
     assert.deepEqual([w.x, w.y, w.width, w.viewable], [570, 194, 780, true]);
-    await until(async () => (await a.eval('__rec.focus')).includes(true), 5000, 'the focus');
+    await until(async () => (await a.eval('__rec.focus')).includes(true), LIMIT, 'the focus');
   });
 
   test('the window is above the others, without frame or taskbar entry, not resizable', () => {
@@ -105,13 +105,13 @@ describe('the bar program', () => {
     assert.equal(view.hotkey_error, null);
     const size = await a.eval(`oskelt.currentWindow().setSize(new oskelt.LogicalSize(780, 300)).then(() => 'ok')`);
     assert.equal(size, 'ok');
-    await until(() => a.windowInfo().height === 300, 3000, 'the new height');
+    await until(() => a.windowInfo().height === 300, LIMIT, 'the new height');
   });
 
   test('the hotkey hides the focused bar, shows it again, and no keystroke is lost', async () => {
     const before = (await a.events()).length;
     xdotool('key', 'alt+space');
-    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    await until(() => !a.windowInfo().viewable, LIMIT, 'the bar to hide');
     assert.equal((await a.events()).length, before, 'hiding sends no bar-show');
 
     await a.eval(`(() => { __rec.keys = []; document.getElementById('q').focus(); })()`);
@@ -126,19 +126,19 @@ describe('the bar program', () => {
     const keys = await until(async () => {
       const k = (await a.eval('__rec.keys')).filter((e) => e.key.length === 1);
       return k.length >= 7 && k;
-    }, 5000, 'the typed keys');
+    }, LIMIT, 'the typed keys');
     assert.equal(keys.map((e) => e.key).join(''), 'bonjour');
     assert.ok(keys.every((e) => e.target === 'q'), JSON.stringify(keys));
     assert.deepEqual((await a.eval('__rec.focus')).slice(-2), [false, true]);
     const box = () => a.eval(`document.getElementById('q').value`);
-    await until(async () => (await box()) === 'bonjour', 5000, 'the typed text in the box');
+    await until(async () => (await box()) === 'bonjour', LIMIT, 'the typed text in the box');
     await new Promise((r) => setTimeout(r, 800));
     assert.equal(await box(), 'bonjour');
   });
 
   test('a second start shows the running bar in the main view and ends', async () => {
     xdotool('key', 'alt+space');
-    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    await until(() => !a.windowInfo().viewable, LIMIT, 'the bar to hide');
     const count = (await a.events()).length;
     const second = await App.start({ home: a.home, args: ['--hidden'] });
     assert.deepEqual(await second.exited, { code: 0, signal: null });
@@ -151,11 +151,11 @@ describe('the bar program', () => {
     const listener = await startupListener();
     try {
       xdotool('key', 'alt+space');
-      await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+      await until(() => !a.windowInfo().viewable, LIMIT, 'the bar to hide');
       const id = 'menu/oskelt-4242-test_TIME12345';
       const second = await App.start({ home: a.home, env: { DESKTOP_STARTUP_ID: id } });
       assert.deepEqual(await second.exited, { code: 0, signal: null });
-      await until(() => listener.messages().length, 5000, 'the startup message');
+      await until(() => listener.messages().length, LIMIT, 'the startup message');
       assert.deepEqual(listener.messages(), [`remove: ID=${id}`]);
       assert.equal(a.windowInfo().viewable, true);
     } finally {
@@ -168,9 +168,9 @@ describe('the bar program', () => {
     const first = states();
     for (let i = 0; i < 3; i++) {
       xdotool('key', 'alt+space');
-      await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+      await until(() => !a.windowInfo().viewable, LIMIT, 'the bar to hide');
       xdotool('key', 'alt+space');
-      await until(() => a.windowInfo().viewable, 3000, 'the bar to show');
+      await until(() => a.windowInfo().viewable, LIMIT, 'the bar to show');
     }
     assert.deepEqual(states(), first);
     assert.equal(new Set(first).size, first.length, first.join());
@@ -178,7 +178,7 @@ describe('the bar program', () => {
 
   test('a second start with a command line too long to hand over still shows the bar', async () => {
     xdotool('key', 'alt+space');
-    await until(() => !a.windowInfo().viewable, 3000, 'the bar to hide');
+    await until(() => !a.windowInfo().viewable, LIMIT, 'the bar to hide');
     const count = (await a.events()).length;
     const second = await App.start({ home: a.home, args: ['--hidden', 'x'.repeat(70 * 1024), 'y'] });
     assert.deepEqual(await second.exited, { code: 0, signal: null });
@@ -235,7 +235,7 @@ describe('the bar program', () => {
     assert.equal(after.settings.device_name, 'renommé');
     assert.equal(after.autostart, true, 'a failed save leaves autostart alone');
     xdotool('key', 'ctrl+alt+k');  // the old hotkey is registered again: the focused bar hides
-    await until(() => !b.windowInfo().viewable, 3000, 'the bar to hide');
+    await until(() => !b.windowInfo().viewable, LIMIT, 'the bar to hide');
 
     assert.deepEqual(await b.invoke('save_settings', { settings: after.settings, autostart: false }), { ok: null });
     assert.equal(fs.existsSync(b.paths.autostart), false);

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { App, makeHome, paths, until } = require('./lib/app');
+const { App, makeHome, paths, until, LIMIT } = require('./lib/app');
 const { screenPixel, startXcompmgr } = require('./lib/desktop_session');
 
 const ROOT_GREY = '808080';
@@ -37,22 +37,22 @@ describe('a compositor that comes after the bar was shown', () => {
     app = await App.start({ home, args: ['--hidden'] });
     await app.attach();
     await app.showBar();
-    await until(() => !seeThrough(barPixels(app).corner), 10000, 'the opaque panel without a compositor');
+    await until(() => !seeThrough(barPixels(app).corner), LIMIT, 'the opaque panel without a compositor');
 
     compositor = startXcompmgr();
-    await until(async () => !(await app.eval(`document.documentElement.classList.contains('opaque')`)), 10000, 'the page to learn of the compositor');
-    await until(() => seeThrough(barPixels(app).corner), 10000, 'the see-through corner');
+    await until(async () => !(await app.eval(`document.documentElement.classList.contains('opaque')`)), LIMIT, 'the page to learn of the compositor');
+    await until(() => seeThrough(barPixels(app).corner), LIMIT, 'the see-through corner');
     assert.ok(!seeThrough(barPixels(app).panel), 'the panel itself is drawn');
 
     await app.invoke('hide_bar', {});
-    await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
+    await until(() => !app.windowInfo().viewable, LIMIT, 'the bar hidden');
     await app.showBar();
-    await until(() => seeThrough(barPixels(app).corner), 10000, 'the see-through corner after showing again');
+    await until(() => seeThrough(barPixels(app).corner), LIMIT, 'the see-through corner after showing again');
 
     await compositor.stop();
     compositor = null;
-    await until(async () => await app.eval(`document.documentElement.classList.contains('opaque')`), 10000, 'the page to learn the compositor is gone');
-    await until(() => !seeThrough(barPixels(app).corner), 10000, 'the opaque corner again');
+    await until(async () => await app.eval(`document.documentElement.classList.contains('opaque')`), LIMIT, 'the page to learn the compositor is gone');
+    await until(() => !seeThrough(barPixels(app).corner), LIMIT, 'the opaque corner again');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 });

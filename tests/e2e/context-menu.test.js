@@ -4,7 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { App, until } = require('./lib/app');
+const { App, until, LIMIT } = require('./lib/app');
 
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' });
 
@@ -28,8 +28,8 @@ describe('context menus in the bar', () => {
     const bar = app.windowId();
     return out.trim().split('\n').filter((id) => id && id !== bar);
   };
-  const menuOpens = () => until(() => popups().length === 1, 10000, 'the edit menu');
-  const menuCloses = () => until(() => popups().length === 0, 10000, 'the menu to close');
+  const menuOpens = () => until(() => popups().length === 1, LIMIT, 'the edit menu');
+  const menuCloses = () => until(() => popups().length === 0, LIMIT, 'the menu to close');
   // A round trip through the shell: a menu asked for before it would be on screen by now.
   const settle = async () => {
     await app.invoke('sync_status', {});
@@ -63,32 +63,32 @@ describe('context menus in the bar', () => {
   test('in the query box the editing entries act on its text: cut, paste, undo, select all', async () => {
     await app.eval(`oskeltPage.go('main', { query: '' })`);
     xdotool('type', 'abc');
-    await until(async () => (await box())[0] === 'abc', 5000, 'the typed text');
+    await until(async () => (await box())[0] === 'abc', LIMIT, 'the typed text');
     await app.eval(`document.getElementById('q').select()`);
 
     // Each entry by its underlined letter: Co_uper, C_oller, _Tout sélectionner, _Annuler.
     await rightClick('#q');
     await menuOpens();
     xdotool('key', 'u');
-    await until(async () => (await box())[0] === '', 5000, 'the text cut');
+    await until(async () => (await box())[0] === '', LIMIT, 'the text cut');
     await menuCloses();
 
     xdotool('key', 'Menu');
     await menuOpens();
     xdotool('key', 'o');
-    await until(async () => (await box())[0] === 'abc', 5000, 'the text pasted');
+    await until(async () => (await box())[0] === 'abc', LIMIT, 'the text pasted');
     await menuCloses();
 
     xdotool('key', 'shift+F10');
     await menuOpens();
     xdotool('key', 't');
-    await until(async () => JSON.stringify(await box()) === '["abc",0,3]', 5000, 'all selected');
+    await until(async () => JSON.stringify(await box()) === '["abc",0,3]', LIMIT, 'all selected');
     await menuCloses();
 
     xdotool('key', 'Menu');
     await menuOpens();
     xdotool('key', 'a');
-    await until(async () => (await box())[0] === '', 5000, 'the paste undone');
+    await until(async () => (await box())[0] === '', LIMIT, 'the paste undone');
     await menuCloses();
     assert.equal(await app.eval('oskeltPage.S.view'), 'main');
   });

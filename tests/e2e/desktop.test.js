@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, ROOT, makeHome, paths, until } = require('./lib/app');
+const { App, BUILD, ROOT, makeHome, paths, until, LIMIT } = require('./lib/app');
 const { screenPixel } = require('./lib/desktop_session');
 
 // What the screen shows at the bar's corners and at the middle of its top margin.
@@ -60,7 +60,7 @@ describe('the bar without a compositor', () => {
       JSON.stringify({ theme: { mode: 'dark', accent: '#F2A65A', base: 'dark', round: true } }));
     app = await App.start({ home, args: ['--hidden'] });
     await app.attach();  // a document made after the start carries the class too, once it is parsed
-    await until(() => opaque(app), 10000, 'the class on the new document');
+    await until(() => opaque(app), LIMIT, 'the class on the new document');
     await app.showBar();
     const size = app.windowInfo();
     const PANEL = await colour(app, 'panel');
@@ -69,20 +69,20 @@ describe('the bar without a compositor', () => {
     await until(() => {
       const p = barPixels(app);
       return p.topLeft === PANEL && p.topMiddle === PANEL && p.bottomRight === SUB;
-    }, 10000, 'the panel to reach the window edges');
+    }, LIMIT, 'the panel to reach the window edges');
 
     compositor = await startCompositor();
-    await until(async () => !(await opaque(app)), 10000, 'the page to learn of the compositor');
+    await until(async () => !(await opaque(app)), LIMIT, 'the page to learn of the compositor');
     // Nothing composites here: the see-through corner shows something other than the panel.
     await until(() => {
       const p = barPixels(app);
       return p.topLeft !== PANEL && p.topMiddle !== PANEL;
-    }, 10000, 'the see-through margin');
+    }, LIMIT, 'the see-through margin');
 
     await compositor.stop();
     compositor = null;
-    await until(async () => await opaque(app), 10000, 'the page to learn the compositor is gone');
-    await until(() => barPixels(app).topLeft === PANEL, 10000, 'the opaque corner again');
+    await until(async () => await opaque(app), LIMIT, 'the page to learn the compositor is gone');
+    await until(() => barPixels(app).topLeft === PANEL, LIMIT, 'the opaque corner again');
     const now = app.windowInfo();
     assert.deepEqual([now.x, now.y, now.width, now.height], [size.x, size.y, size.width, size.height]);
     assert.deepEqual(await app.eval('__rec.errors'), []);

@@ -8,7 +8,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { App, BUILD, makeHome, paths, until } = require('./lib/app');
+const { App, BUILD, makeHome, paths, until, LIMIT } = require('./lib/app');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
 
@@ -30,7 +30,7 @@ async function startPulse() {
     } catch {
       return false;
     }
-  }, 10000, 'the PulseAudio server');
+  }, LIMIT, 'the PulseAudio server');
   return {
     address,
     play: (wav) => execFileSync('paplay', ['-s', address, '-d', 't', wav]),

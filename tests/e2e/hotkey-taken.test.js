@@ -5,7 +5,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { App, until } = require('./lib/app');
+const { App, until, LIMIT } = require('./lib/app');
 const { startOpenbox } = require('./lib/desktop_session');
 const { ShortcutsPortal } = require('./lib/shortcuts_portal');
 
@@ -28,14 +28,14 @@ async function showWelcome(app) {
   return until(async () => {
     const now = await shown(app);
     return now.view === 'welcome' && now;
-  }, 10000, 'the welcome');
+  }, LIMIT, 'the welcome');
 }
 
 const settingsOnHotkey = (app) =>
   until(async () => {
     const s = await shown(app);
     return s.view === 'settings' && s.focus === 'f-hk' && s;
-  }, 10000, 'the settings form on the hotkey field');
+  }, LIMIT, 'the settings form on the hotkey field');
 
 describe('the default hotkey taken by openbox', () => {
   let wm;
@@ -65,12 +65,12 @@ describe('the default hotkey taken by openbox', () => {
 
   test('the button does the same, and a second start shows the fault in the main view', async () => {
     await app.invoke('hide_bar', {});
-    await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
+    await until(() => !app.windowInfo().viewable, LIMIT, 'the bar hidden');
     await app.showBar();
     let s = await until(async () => {
       const now = await shown(app);
       return now.view === 'main' && now;
-    }, 10000, 'the main view');
+    }, LIMIT, 'the main view');
     assert.match(s.body, /Raccourci clavier\s+Alt \+ Espace ne fonctionne pas\s+combinaison déjà prise par un autre programme/i);
     assert.equal(s.off, true);
     // The fault is the list's last row: the arrows reach it, Enter opens the form there.
@@ -87,14 +87,14 @@ describe('the default hotkey taken by openbox', () => {
     const view = (await app.invoke('get_settings', {})).ok;
     assert.deepEqual(await app.invoke('save_settings', { settings: { ...view.settings, hotkey: 'Ctrl+Alt+K' }, autostart: false }), { ok: null });
     await app.invoke('hide_bar', {});
-    await until(() => !app.windowInfo().viewable, 5000, 'the bar hidden');
+    await until(() => !app.windowInfo().viewable, LIMIT, 'the bar hidden');
     const before = (await app.events()).length;
     xdotool('key', 'ctrl+alt+k');
     await app.waitEvents('bar-show', before + 1);
     const s = await until(async () => {
       const now = await shown(app);
       return now.view === 'main' && now;
-    }, 10000, 'the main view');
+    }, LIMIT, 'the main view');
     assert.deepEqual([s.label, s.off, s.title], ['Ctrl + Alt + K', false, '']);
     assert.doesNotMatch(s.body, /Raccourci clavier|ne fonctionne pas/i);
     await app.eval(`oskeltPage.go('welcome')`);

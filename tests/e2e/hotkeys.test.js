@@ -4,7 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { App, until } = require('./lib/app');
+const { App, until, LIMIT } = require('./lib/app');
 const { ShortcutsPortal } = require('./lib/shortcuts_portal');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -64,7 +64,7 @@ describe('hotkeys in a Wayland session', () => {
     const app = await App.start({ args: ['--hidden'], env: { ...wayland, DBUS_SESSION_BUS_ADDRESS: portal.address } });
     try {
       await app.attach();
-      const [first] = await until(() => portal.bindings().length === 1 && portal.bindings(), 20000, 'the binding');
+      const [first] = await until(() => portal.bindings().length === 1 && portal.bindings(), LIMIT, 'the binding');
       assert.equal(first.id, 'show-bar');
       assert.equal(first.trigger, 'ALT+space');
       assert.match(first.description, /\(Alt\+Space\)$/);
@@ -74,7 +74,7 @@ describe('hotkeys in a Wayland session', () => {
       assert.equal((await app.waitEvents('bar-show', 1))[0].payload, 'main');
 
       assert.deepEqual(await saveHotkey(app, 'Ctrl+Shift+Numpad1'), { ok: null });
-      const second = await until(() => portal.bindings()[1], 10000, 'the second binding');
+      const second = await until(() => portal.bindings()[1], LIMIT, 'the second binding');
       assert.equal(second.trigger, 'CTRL+SHIFT+KP_1');
       assert.notEqual(second.session, first.session);
       assert.ok(portal.calls.some((c) => c.member === 'org.freedesktop.portal.Session.Close'), 'the old session is closed');
@@ -85,7 +85,7 @@ describe('hotkeys in a Wayland session', () => {
       const view = await until(async () => {
         const v = (await app.invoke('get_settings', {})).ok;
         return v.hotkey_error && v;
-      }, 10000, 'the refusal');
+      }, LIMIT, 'the refusal');
       assert.equal(view.hotkey_error, 'Raccourci « Ctrl+Alt+K » indisponible : raccourci refusé sur le bureau');
     } finally {
       await app.stop();

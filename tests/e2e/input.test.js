@@ -4,7 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { App, until, sleep } = require('./lib/app');
+const { App, until, sleep, LIMIT } = require('./lib/app');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
 
@@ -29,7 +29,7 @@ describe('input on the bar', () => {
     for (let trial = 0; trial < 30; trial++) {
       if (viewable()) {
         xdotool('key', 'alt+space');
-        await until(async () => !viewable(), 5000, 'the bar to hide');
+        await until(async () => !viewable(), LIMIT, 'the bar to hide');
       }
       const shows = (await app.events()).length;
       await app.eval('__rec.keys = []');
@@ -51,7 +51,7 @@ describe('input on the bar', () => {
   test('holding the hotkey shows the bar once; letting go and pressing again hides it', async () => {
     if (viewable()) {
       xdotool('key', 'alt+space');
-      await until(async () => !viewable(), 5000, 'the bar to hide');
+      await until(async () => !viewable(), LIMIT, 'the bar to hide');
     }
     const shows = (await app.events()).length;
     const focus = (await app.eval('__rec.focus')).length;
@@ -65,14 +65,14 @@ describe('input on the bar', () => {
     }
     // This press comes after every repeat of the held one: it finds the bar shown and focused.
     xdotool('key', 'alt+space');
-    await until(async () => !viewable(), 5000, 'the bar to hide');
+    await until(async () => !viewable(), LIMIT, 'the bar to hide');
     assert.equal((await app.events()).length, shows + 1, 'one show for one hold');
     assert.deepEqual((await app.eval('__rec.focus')).slice(focus), [true, false]);
   });
 
   test('the zoom stays at 1 whatever the user presses', async () => {
     if (!viewable()) xdotool('key', 'alt+space');
-    await until(async () => viewable(), 5000, 'the bar');
+    await until(async () => viewable(), LIMIT, 'the bar');
     const w = app.windowInfo();
     xdotool('mousemove', String(w.x + 390), String(w.y + 40));
     const zoom = () => app.eval('[window.devicePixelRatio, window.innerWidth]');

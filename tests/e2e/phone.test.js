@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, until } = require('./lib/app');
+const { App, BUILD, until, LIMIT } = require('./lib/app');
 
 const ADB_SCENARIO = `case "$*" in
 'pair 127.0.0.1:37155 123456') sh -c 'ls -l /proc/$PPID/fd > "$1"' - "$here/adb.fds"; echo 'Successfully paired to 127.0.0.1:37155 [guid=adb-test]' ;;
@@ -104,7 +104,7 @@ for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`,
     assert.deepEqual(fs.readFileSync(path.join(tools, 'scrcpy.args'), 'utf8').trim().split('\n'),
       ['-s', '127.0.0.1:5555', '--window-title=Téléphone', '--stay-awake', '--video-bit-rate=8M']);
     const pidFile = path.join(tools, 'scrcpy.pid');
-    await until(() => fs.existsSync(pidFile) && fs.readFileSync(pidFile, 'utf8').endsWith('\n'), 5000, 'the window');
+    await until(() => fs.existsSync(pidFile) && fs.readFileSync(pidFile, 'utf8').endsWith('\n'), LIMIT, 'the window');
     const pid = Number(fs.readFileSync(pidFile, 'utf8'));
     assert.equal(processGone(pid), false);
     const fds = inheritedDescriptors(path.join(tools, 'scrcpy.fds'), tools);
@@ -112,8 +112,8 @@ for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`,
 
     end(app);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
-    await until(() => fs.existsSync(path.join(tools, 'scrcpy.ended')), 5000, 'the window to be told to end');
-    await until(() => processGone(pid), 5000, 'the window to end');
+    await until(() => fs.existsSync(path.join(tools, 'scrcpy.ended')), LIMIT, 'the window to be told to end');
+    await until(() => processGone(pid), LIMIT, 'the window to end');
     const calls = fs.readFileSync(path.join(tools, 'adb.calls'), 'utf8').trim().split('\n');
     assert.equal(calls[calls.length - 1], 'kill-server');
   });

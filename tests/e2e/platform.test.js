@@ -5,7 +5,7 @@
 const { describe, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { App, until } = require('./lib/app');
+const { App, until, LIMIT } = require('./lib/app');
 const { startWeston } = require('./lib/desktop_session');
 
 describe('a Wayland session with X11 beside it', () => {
@@ -27,7 +27,7 @@ describe('a Wayland session with X11 beside it', () => {
         } catch {
           return false;
         }
-      }, 10000, 'the bar on the X display');
+      }, LIMIT, 'the bar on the X display');
       assert.deepEqual([w.x, w.y, w.width], [570, 194, 780]);
     } finally {
       await app.stop();

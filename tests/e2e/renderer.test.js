@@ -4,7 +4,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { App, descendants, until } = require('./lib/app');
+const { App, descendants, until, LIMIT } = require('./lib/app');
 
 // The program's page renderers: the processes below it started as "--type=renderer" (the
 // engine rewrites their command lines, so the argument may end at a blank).
@@ -38,7 +38,7 @@ describe('a killed page renderer', () => {
   before(async () => {
     app = await App.start({ args: ['--hidden'] });
     await app.connect();
-    await until(() => app.eval('document.readyState === "complete" && !!window.oskelt'), 20000, 'the page');
+    await until(() => app.eval('document.readyState === "complete" && !!window.oskelt'), LIMIT, 'the page');
   });
 
   after(async () => {
@@ -61,6 +61,6 @@ describe('a killed page renderer', () => {
     await app.eval('window.__shown = []; oskelt.listen("bar-show", (e) => __shown.push(e.payload))');
     const second = await App.start({ home: app.home, args: ['--hidden'] });
     assert.deepEqual(await second.exited, { code: 0, signal: null });
-    assert.deepEqual(await until(() => app.eval('__shown.length && __shown'), 20000, 'bar-show'), ['main']);
+    assert.deepEqual(await until(() => app.eval('__shown.length && __shown'), LIMIT, 'bar-show'), ['main']);
   });
 });

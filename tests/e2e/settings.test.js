@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { App, BUILD, makeHome, paths, until } = require('./lib/app');
+const { App, BUILD, makeHome, paths, until, LIMIT } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 describe('the settings form in the program', () => {
@@ -44,10 +44,10 @@ describe('the settings form in the program', () => {
   const settingsFile = () => JSON.parse(fs.readFileSync(path.join(app.paths.config, 'settings.json'), 'utf8'));
 
   test('from the tray, "Clair" repaints the bar at once and "Enregistrer" stores it', async () => {
-    await until(async () => (await panel()) === 'rgb(30, 35, 43)', 5000, 'the dark theme at start');
+    await until(async () => (await panel()) === 'rgb(30, 35, 43)', LIMIT, 'the dark theme at start');
     const item = await tray.item(app.proc.pid);
     await item.click('Paramètres');
-    await until(() => app.eval(`!!document.getElementById('form')`), 5000, 'the settings form');
+    await until(() => app.eval(`!!document.getElementById('form')`), LIMIT, 'the settings form');
     assert.equal(app.windowInfo().viewable, true);
     assert.equal(await app.eval(`document.getElementById('chip').textContent`), 'Paramètres');
     // The phone's commands are not there yet: the form offers the pairing fields.
@@ -56,7 +56,7 @@ describe('the settings form in the program', () => {
     const scheme = () => app.eval(`getComputedStyle(document.getElementById('f-auto')).colorScheme`);
     assert.equal(await scheme(), 'dark', 'the check boxes are drawn dark');
     await clickOn('[data-act="theme-mode"][data-v="light"]');
-    await until(async () => (await panel()) === 'rgb(255, 255, 255)', 3000, 'the light panel');
+    await until(async () => (await panel()) === 'rgb(255, 255, 255)', LIMIT, 'the light panel');
     assert.equal(await scheme(), 'light');
     // A blank device name is saved as the name the program gives this machine.
     await app.eval(`document.getElementById('f-dev').value = '  '`);
@@ -66,13 +66,13 @@ describe('the settings form in the program', () => {
     fs.writeFileSync(path.join(BUILD, 'ui', 'e2e-settings-light.png'), Buffer.from(shot.data, 'base64'));
 
     await clickOn('[data-act="save"]');
-    await until(() => app.eval(`document.querySelector('#body h2')?.textContent === 'Paramètres enregistrés'`), 5000, 'the done view');
+    await until(() => app.eval(`document.querySelector('#body h2')?.textContent === 'Paramètres enregistrés'`), LIMIT, 'the done view');
     assert.equal(await app.eval(`document.querySelector('#body p').textContent`), 'Mode local');
     assert.deepEqual(settingsFile().theme, { mode: 'light', accent: '#F2A65A', base: 'dark', round: true });
     assert.equal(settingsFile().device_name, process.env.COMPUTERNAME ?? os.hostname());
     assert.equal((await app.invoke('get_settings', {})).ok.settings.theme.mode, 'light');
     assert.equal(await panel(), 'rgb(255, 255, 255)');
-    await until(() => !app.windowInfo().viewable, 5000, 'the bar to hide after the confirmation');
+    await until(() => !app.windowInfo().viewable, LIMIT, 'the bar to hide after the confirmation');
     assert.deepEqual(await app.eval('__rec.errors'), []);
   });
 });

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { App, until } = require('./lib/app');
+const { App, until, LIMIT } = require('./lib/app');
 const { StalledSecrets } = require('./lib/stalled_secrets');
 
 test('calls of the page wait for the set-up step, which waits on a credential store that never answers', async () => {
@@ -13,7 +13,7 @@ test('calls of the page wait for the set-up step, which waits on a credential st
   const app = await App.start({ args: ['--hidden'], env: { DBUS_SESSION_BUS_ADDRESS: secrets.address } });
   try {
     await app.connect();  // the page as it first loaded, its start-up under way
-    await until(() => app.eval(`typeof window.oskelt === 'object'`), 20000, 'the bridge in the page');
+    await until(() => app.eval(`typeof window.oskelt === 'object'`), LIMIT, 'the bridge in the page');
     const settingsFile = path.join(app.paths.config, 'settings.json');
     // settings.json is written right after the token is read: not there yet, set-up still waits.
     const duringSetup = !fs.existsSync(settingsFile);
@@ -23,7 +23,7 @@ test('calls of the page wait for the set-up step, which waits on a credential st
     assert.equal(view.err, undefined);
     assert.equal(view.ok.settings.hotkey, 'Alt+Space');
     // The page's own start-up got its answers too and drew the main view.
-    await until(() => app.eval(`document.getElementById('body').children.length > 0`), 10000, 'the page drawn');
+    await until(() => app.eval(`document.getElementById('body').children.length > 0`), LIMIT, 'the page drawn');
   } finally {
     await app.stop();
     secrets.stop();

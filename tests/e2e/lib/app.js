@@ -272,4 +272,4 @@ class App {
   }
 }
 
-module.exports = { App, descendants, makeHome, paths, until, sleep, PROGRAM, ROOT, BUILD };
+module.exports = { App, descendants, makeHome, paths, until, sleep, LIMIT, PROGRAM, ROOT, BUILD };
