@@ -12,7 +12,7 @@ using namespace oskelt;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::text_of(data, size);
   const HandOver got = read_hand_over(text);
-  if (!is_valid_utf8(text)) FUZZ_CHECK(got == HandOver{});
+  if (!is_valid_utf8(text.substr(0, text.find('\n')))) FUZZ_CHECK(got == HandOver{});
 
   // The input as a start's own arguments and folder (texts the shell has as UTF-8).
   if (!is_valid_utf8(text)) return 0;

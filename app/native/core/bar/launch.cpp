@@ -46,9 +46,12 @@ std::string hand_over_line(const std::vector<std::string>& args, std::string cwd
 }
 
 HandOver read_hand_over(std::string_view line) {
-  const Json message = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+  // What follows the newline is not part of the line, whatever it holds.
+  line = line.substr(0, line.find('\n'));
+  const Result<Json> parsed = parse_json_text(line);
   HandOver got;
-  if (!message.is_object()) return got;
+  if (!parsed || !parsed->is_object()) return got;
+  const Json& message = *parsed;
   if (auto a = message.find("args"); a != message.end() && a->is_array())
     for (const Json& arg : *a)
       if (arg.is_string()) got.args.push_back(arg.get<std::string>());

@@ -36,7 +36,7 @@ struct HandOver {
 // start shows the bar whatever its command line), and the startup id, then the working folder,
 // when they alone are too long.
 std::string hand_over_line(const std::vector<std::string>& args, std::string cwd, std::string startup_id);
-// The line as received (its newline or not): what is not an object, an array of texts under
+// The line as received, up to its newline if any: what is not an object, an array of texts under
 // "args" or a text under "cwd" or "startup_id" counts as missing.
 HandOver read_hand_over(std::string_view line);
 
