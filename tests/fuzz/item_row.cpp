@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_store.h"
+#include "util/json.h"
 
 using namespace oskelt;
 
@@ -84,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (readable) {
     const Item& item = **got;
     FUZZ_CHECK(item.kind == kind && item.id == id && item.updated_at == updated_at && item.deleted == deleted);
-    const Json parsed = Json::parse(*data_text, nullptr, /*allow_exceptions=*/false);
-    FUZZ_CHECK(item.data == (parsed.is_discarded() ? Json() : parsed));
+    // The data as the project's reader takes it; what it refuses reads as null.
+    const auto parsed = parse_json_text(*data_text);
+    FUZZ_CHECK(item.data == (parsed ? *parsed : Json()));
     FUZZ_CHECK(item.device == device_text);
     const auto listed = list_items(store, kind);
     FUZZ_CHECK(listed && listed->size() == (deleted ? 0u : 1u));
