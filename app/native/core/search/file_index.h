@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +65,6 @@ class FileIndex {
   // folder NO_DIR: the whole path); it differs from `name`, valid UTF-8, for shortcuts and for
   // names that are not UTF-8.
   void add(DirId dir, std::string_view name, std::string_view file_name, std::uint64_t mtime, EntryKind kind);
-  // Keeps the entries for which keep(i) is true, in order.
-  template <class Keep>
-  void retain(Keep keep);
   // Once the build is done: frees spare capacity, and orders the entries by age and lists each
   // folder's entries for the search.
   void finish();
@@ -155,40 +151,5 @@ class FileIndex {
   // The entries of each folder: those of folder d from dir_first_[d] to dir_first_[d + 1].
   Array<std::uint32_t> dir_entries_, dir_first_;
 };
-
-template <class Keep>
-void FileIndex::retain(Keep keep) {
-  apps_.clear();
-  newest_first_.clear();
-  dir_first_.clear();
-  std::size_t out = 0;
-  std::uint32_t fold_out = 0;
-  for (std::size_t i = 0; i < size(); ++i) {
-    if (!keep(i)) continue;
-    const std::uint32_t begin = fold_start_[i], end = fold_start_[i + 1];
-    std::memmove(folds_.data() + fold_out, folds_.data() + begin, end - begin);
-    fold_start_[out] = fold_out;
-    fold_out += end - begin;
-    name_[out] = name_[i];
-    file_name_[out] = file_name_[i];
-    dir_[out] = dir_[i];
-    mtime_[out] = mtime_[i];
-    kind_[out] = kind_[i];
-    ascii_[out] = ascii_[i];
-    mask_[out] = mask_[i];
-    detail_[out] = detail_[i];
-    if (kind_[out] == EntryKind::app) apps_.push_back(static_cast<std::uint32_t>(out));
-    ++out;
-  }
-  folds_.resize(fold_out);
-  fold_start_.resize(out + 1);
-  fold_start_[out] = fold_out;
-  for (auto* v : {&name_, &file_name_, &dir_}) v->resize(out);
-  mtime_.resize(out);
-  kind_.resize(out);
-  ascii_.resize(out);
-  mask_.resize(out);
-  detail_.resize(out);
-}
 
 }  // namespace oskelt
