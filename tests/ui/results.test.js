@@ -55,6 +55,38 @@ test('only the newest search answer is shown, and only under its own text', asyn
   await page.close();
 });
 
+test('a key asks no shrink of the window while its search is on its way, nor the same height twice', async () => {
+  const many = (word) => ['1', '2', '3', '4', '5', '6'].map((n) => hit(word + n + '.txt'));
+  const page = await openShown({ hits: { r: many('r'), ra: many('ra') }, hold: ['search_files'] });
+  const heights = async () => (await page.evaluate(() => __bridge.sizes.splice(0))).map((s) => s.height);
+  const answer = async (i) => {
+    await page.evaluate((n) => __bridge.release(n), i);
+    await settle(page);
+    await page.clock.runFor(20);
+  };
+  await page.keyboard.type('r');
+  await answer(0);
+  const tall = (await heights()).at(-1);
+  assert.ok(tall > 0);
+  await page.keyboard.type('a'); // redrawn at once without the file rows of "r"
+  await page.clock.runFor(20);
+  assert.equal((await ui.titles(page)).filter((t) => t.endsWith('.txt')).length, 0);
+  assert.deepEqual(await heights(), [], 'no shrink before the answer');
+  await answer(1);
+  assert.deepEqual(await heights(), [], 'the same height is not asked again');
+  assert.equal((await ui.titles(page)).filter((t) => t.endsWith('.txt')).length, 6);
+
+  await page.keyboard.type('z');
+  await page.evaluate(() => __bridge.held[2].reject('Index indisponible'));
+  await settle(page);
+  await page.clock.runFor(20);
+  const [short] = await heights();
+  assert.ok(short < tall, 'a failed search lets the window shrink');
+  assert.equal(short, await page.$eval('#bar', (e) => Math.ceil(e.getBoundingClientRect().height)) + 20);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('recents: one entry per thing, newest first, at most five; unreadable storage reads as empty', async () => {
   const files = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => hit(n + '.png', { location: 'Images' }));
   const hits = Object.fromEntries(files.map((f) => [f.name, [f]]));

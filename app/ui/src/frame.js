@@ -70,14 +70,22 @@ export function renderStatus() {
   setProp($('status-t'), 'textContent', statusText(st));
 }
 
+// The height last asked of the window. A resize is dear (the window and the engine's surface
+// are made anew, on the GUI thread that also carries the answers): the same height is not asked
+// again, and while the main view's search is on its way the window does not shrink, since the
+// answer's rows come back a moment later (a shrink then a growth per key otherwise).
+let askedHeight = 0;
 export function fit() {
   cancelAnimationFrame(fitFrame);
   fitFrame = requestAnimationFrame(() => {
     fitFrame = 0;
-    const height = Math.ceil($('bar').getBoundingClientRect().height) + 20;
+    const height = Math.min(Math.ceil($('bar').getBoundingClientRect().height) + 20, 900);
+    const held = height < askedHeight && S.view === 'main' && S.searchPending;
+    if (height === askedHeight || held) return;
+    askedHeight = height;
     Promise.resolve()
-      .then(() => win.setSize(new bridge.LogicalSize(780, Math.min(height, 900))))
-      .catch(() => {});
+      .then(() => win.setSize(new bridge.LogicalSize(780, height)))
+      .catch(() => { askedHeight = 0; });
   });
 }
 

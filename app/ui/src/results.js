@@ -6,7 +6,7 @@ import { calcRow } from './calculator.js';
 import { commandRows } from './commands.js';
 import { q } from './dom.js';
 import { fileIcon, fileRows, openFile } from './files.js';
-import { chooseHotkey, go, hotkeyFault, hotkeyLabel, render } from './frame.js';
+import { chooseHotkey, fit, go, hotkeyFault, hotkeyLabel, render } from './frame.js';
 import { listBodyHtml } from './list.js';
 import { invoke } from './native.js';
 import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
@@ -104,7 +104,9 @@ let searchSeq = 0;
 // The search for the main view's text, when it has one to search: its number, text and answer.
 function startSearch() {
   const t = S.query.trim();
-  if (S.view !== 'main' || !t || t.startsWith('>')) return null;
+  const wanted = S.view === 'main' && t && !t.startsWith('>');
+  setState({ searchPending: !!wanted });
+  if (!wanted) return null;
   const seq = ++searchSeq;
   return { seq, t, answer: invoke('search_files', { query: t }) };
 }
@@ -132,10 +134,14 @@ export async function onQuery() {
   try {
     hits = await answer;
   } catch {
+    if (seq === searchSeq) {
+      setState({ searchPending: false });
+      fit();
+    }
     return;
   }
   if (seq !== searchSeq) return; // the user typed further meanwhile
-  setState({ files: Array.isArray(hits) ? hits : [], filesFor: t });
+  setState({ files: Array.isArray(hits) ? hits : [], filesFor: t, searchPending: false });
   render();
 }
 

@@ -11,8 +11,9 @@ export const S = Object.seal({
   view: 'main', flat: [], sel: 0,
   // The main view's query, the pick view's filter, and the text being saved into a note.
   query: '', filter: '', idea: '', pickMode: 'save',
-  // The native file search's last answer, and the query it answers.
-  files: [], filesFor: null,
+  // The native file search's last answer, the query it answers, and whether the search of the
+  // current query is still on its way.
+  files: [], filesFor: null, searchPending: false,
   // The store's items, and the failure of its last load (shown in the footer).
   notes: [], entries: [], reminders: [], itemsFault: null,
   // The note page: which note, its sub-mode, the delete awaiting its confirmation.
