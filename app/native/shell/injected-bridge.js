@@ -7,6 +7,7 @@
   const pending = new Map();
   const listeners = new Map();
   const focusHandlers = new Set();
+  let open = null; // the native object, once the channel is set up
 
   const channel = new Promise((resolve) => {
     new QWebChannel(qt.webChannelTransport, (ch) => {
@@ -25,6 +26,7 @@
       bridge.focus_changed.connect((focused) => {
         for (const handler of [...focusHandlers]) handler({ payload: focused });
       });
+      open = bridge;
       resolve(bridge);
       // Events held by the shell are sent once the page's own script has run and listened.
       const ready = () => bridge.page_ready(KEY);
@@ -33,12 +35,18 @@
     });
   });
 
-  function call(send) {
-    return channel.then((bridge) => new Promise((resolve, reject) => {
+  function sent(bridge, send) {
+    return new Promise((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       send(bridge, id);
-    }));
+    });
+  }
+
+  // Once the channel is open a call leaves at once, not after the task that made it: a search
+  // asked before a redraw runs beside that redraw.
+  function call(send) {
+    return open ? sent(open, send) : channel.then((bridge) => sent(bridge, send));
   }
 
   // Always a promise: arguments that cannot be written as JSON (too deep, BigInt, a cycle)
