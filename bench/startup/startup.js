@@ -126,7 +126,8 @@ function row(name, ours, bare, unit) {
     const s = starts[k], l = runs[k].latencies, m = runs[k].memory;
     console.log(`  ${subject.name}: start → page ready median ${f(percentile(s, 50))} ms (min ${f(Math.min(...s))}, ` +
       `max ${f(Math.max(...s))}); PSS ${f(m.total)} MiB in ${m.processes} processes (own ${f(m.own)} MiB); ` +
-      `hotkey → first frame median ${f(percentile(l, 50))} ms, p95 ${f(percentile(l, 95))} ms, max ${f(Math.max(...l))} ms`);
+      `hotkey → first frame median ${f(percentile(l, 50))} ms, p95 ${f(percentile(l, 95))} ms, max ${f(Math.max(...l))} ms ` +
+      `(press ${l.indexOf(Math.max(...l)) + 1} of ${l.length}; the first ${f(l[0])} ms, the slowest after it ${f(Math.max(...l.slice(1)))} ms)`);
   }
   row('start → page ready (median)', percentile(starts[ours], 50), percentile(starts[bare], 50), 'ms ');
   row('idle PSS', runs[ours].memory.total, runs[bare].memory.total, 'MiB');
