@@ -244,6 +244,21 @@ describe('the bar program', () => {
     });
   });
 
+  test('a call leaves for the native side within the task that makes it, not after it', async () => {
+    // A search asked before a redraw must run beside that redraw.
+    const left = await a.eval(`(() => {
+      const transport = qt.webChannelTransport;
+      const send = transport.send;
+      let sent = 0;
+      transport.send = function (message) { sent++; return send.call(this, message); };
+      const answer = oskelt.invoke('app_version', {});
+      const now = sent;
+      transport.send = send;
+      return answer.then((version) => ({ now, version }));
+    })()`);
+    assert.deepEqual(left, { now: 1, version: '0.2.2' });
+  });
+
   test('a call without the invoke key is refused before the dispatcher', async () => {
     // A second channel takes over the page's transport, so this runs last on this page.
     const answer = await b.eval(`new Promise((resolve) => new QWebChannel(qt.webChannelTransport, (ch) => {
