@@ -170,7 +170,7 @@ class App {
     const target = await until(async () => {
       const list = await getJson(`http://127.0.0.1:${this.port}/json`);
       return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
-    }, 20000, 'the page target');
+    }, LIMIT, 'the page target');
     this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
     return this;
   }
@@ -196,7 +196,7 @@ class App {
     const loaded = new Promise((r) => this.cdp.on('Page.loadEventFired', r));
     await this.cdp.send('Page.reload');
     await loaded;
-    await until(() => this.cdp.eval('!!(window.__rec && window.oskelt)'), 5000, 'the recorder');
+    await until(() => this.cdp.eval('!!(window.__rec && window.oskelt)'), LIMIT, 'the recorder');
     return this;
   }
 
