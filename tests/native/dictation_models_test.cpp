@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "dictation/models.h"
+#include "oskelt_test/patient_server.h"
 #include "oskelt_test/test_core.h"
 #include "oskelt_test/tiny_model.h"
 #include "sync/server_address.h"
@@ -28,6 +29,7 @@ enum class Serve { whole, no_length, cut_short, chunks_cut_short, not_found, htm
 class ModelServer {
  public:
   explicit ModelServer(std::string body) : body_(std::move(body)) {
+    test::wait_for_slow_clients(http_);
     auto handler = [this](const httplib::Request&, httplib::Response& res) { answer(res); };
     http_.Get("/ggml-base.bin", handler);
     http_.Get("/ggml-small.bin", handler);

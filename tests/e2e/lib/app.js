@@ -170,7 +170,13 @@ class App {
     const target = await until(async () => {
       const list = await getJson(`http://127.0.0.1:${this.port}/json`);
       return list && list.find((t) => t.type === 'page' && t.url.startsWith('oskelt://bar/'));
-    }, 20000, 'the page target');
+    }, LIMIT, 'the page target').catch((e) => {
+      // What the program said tells a start that failed from one that is only slow.
+      const p = this.proc;
+      const state = !p ? '' : p.exitCode === null && p.signalCode === null ? ' (the program still runs)'
+        : ` (the program ended with ${p.exitCode ?? p.signalCode})`;
+      throw new Error(`${e.message}${state}${this.stderr ? ': ' + this.stderr.slice(-2000) : ''}`);
+    });
     this.cdp = await Cdp.connect(target.webSocketDebuggerUrl);
     return this;
   }
@@ -196,7 +202,7 @@ class App {
     const loaded = new Promise((r) => this.cdp.on('Page.loadEventFired', r));
     await this.cdp.send('Page.reload');
     await loaded;
-    await until(() => this.cdp.eval('!!(window.__rec && window.oskelt)'), 5000, 'the recorder');
+    await until(() => this.cdp.eval('!!(window.__rec && window.oskelt)'), LIMIT, 'the recorder');
     return this;
   }
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "oskelt_test/patient_server.h"
 #include "oskelt_test/release_archive.h"
 
 namespace oskelt::test {
@@ -28,6 +29,7 @@ void serve(httplib::Response& res, ServeFault fault, const std::string& body, co
 }  // namespace
 
 ReleaseServer::ReleaseServer() : http_(std::make_unique<httplib::Server>()) {
+  wait_for_slow_clients(*http_);
   http_->Get("/repos/test/scrcpy/releases/tags/v4.1", [this](const httplib::Request& req, httplib::Response& res) {
     ++listing_requests_;
     std::string body;

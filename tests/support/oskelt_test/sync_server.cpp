@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "oskelt_test/patient_server.h"
+
 namespace oskelt::test {
 
 using nlohmann::json;
@@ -46,6 +48,7 @@ class GzipWriter {
 }  // namespace
 
 SyncServer::SyncServer(std::string token) : token_(std::move(token)), http_(std::make_unique<httplib::Server>()) {
+  wait_for_slow_clients(*http_);
   http_->Get(R"((.*)/api/ping)", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string auth = req.get_header_value("Authorization");
     {

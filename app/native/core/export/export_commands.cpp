@@ -12,19 +12,27 @@ constexpr const char* NO_DOCUMENTS = "dossier Documents indisponible";
 
 }  // namespace
 
+NoteExport read_note_export(ArgReader& args) {
+  NoteExport note;
+  note.title = args.text("title");
+  note.content = args.text("content");
+  return note;
+}
+
+std::string read_copied_text(ArgReader& args) { return args.text("text"); }
+
 void add_export_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("export_note", Runs::call, [core](ArgReader& args) {
-    const std::string title = args.text("title");
-    const std::string content = args.text("content");
+    const NoteExport note = read_note_export(args);
     if (args.failed()) return args.failure();
     if (!core->fx.user_dirs) return Answer::fail(NO_DOCUMENTS);
-    auto path = export_note(*core->fx.user_dirs, title, content);
+    auto path = export_note(*core->fx.user_dirs, note.title, note.content);
     if (!path) return Answer::fail(path.error());
     return Answer::value(Json(*path));
   });
 
   dispatcher.add("copy_text", Runs::call, [core](ArgReader& args) {
-    const std::string text = args.text("text");
+    const std::string text = read_copied_text(args);
     if (args.failed()) return args.failure();
     if (!core->fx.clipboard) return Answer::fail(NO_CLIPBOARD);
     if (auto written = core->fx.clipboard->write_text(text); !written) return Answer::fail(written.error());

@@ -12,15 +12,21 @@ Answer text_answer(const Result<std::string>& result) {
 
 }  // namespace
 
+PairRequest read_pair_request(ArgReader& args) {
+  PairRequest request;
+  request.addr = args.text("addr");
+  request.code = args.text("code");
+  return request;
+}
+
 void add_phone_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("phone_status", Runs::call,
                  [core](ArgReader&) { return Answer::value(phone_status_to_json(phone_status(*core))); });
 
   dispatcher.add("phone_pair", Runs::pool, [core](ArgReader& args) {
-    const std::string addr = args.text("addr");
-    const std::string code = args.text("code");
+    const PairRequest request = read_pair_request(args);
     if (args.failed()) return args.failure();
-    return text_answer(pair_phone(*core, addr, code));
+    return text_answer(pair_phone(*core, request.addr, request.code));
   });
 
   dispatcher.add("phone_mirror", Runs::pool, [core](ArgReader&) { return text_answer(mirror_phone(*core)); });

@@ -3,11 +3,19 @@
 // blocking pool; the other two inside the call.
 
 #include <memory>
+#include <string>
 
 #include "commands/dispatcher.h"
 #include "core.h"
 
 namespace oskelt {
+
+// phone_pair's arguments: the pairing address and code shown on the phone, as typed.
+struct PairRequest {
+  std::string addr;
+  std::string code;
+};
+PairRequest read_pair_request(ArgReader& args);
 
 void add_phone_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);
 

@@ -4,6 +4,7 @@
 // open_url, reveal_path and file_icon (on the blocking pool).
 
 #include <memory>
+#include <string>
 
 #include "commands/dispatcher.h"
 #include "core.h"
@@ -12,6 +13,12 @@ namespace oskelt {
 
 // The answer of a search superseded by a newer query before it ended.
 inline constexpr const char* SEARCH_SUPERSEDED = "Recherche remplacée par une plus récente";
+
+// The arguments: search_files' query; the path of launch_app, open_path, reveal_path and
+// file_icon; open_url's address.
+std::string read_query(ArgReader& args);
+std::string read_path(ArgReader& args);
+std::string read_url(ArgReader& args);
 
 void add_search_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);
 

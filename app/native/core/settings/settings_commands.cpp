@@ -106,13 +106,19 @@ Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool auto
   return Answer::null();
 }
 
+SettingsForm read_settings_form(ArgReader& args) {
+  SettingsForm form;
+  form.settings = args.settings("settings");
+  form.autostart = args.boolean("autostart");
+  return form;
+}
+
 void add_settings_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("get_settings", Runs::call, [core](ArgReader&) { return get_settings(*core); });
   dispatcher.add("save_settings", Runs::call, [core](ArgReader& args) {
-    Settings next = args.settings("settings");
-    const bool autostart = args.boolean("autostart");
+    SettingsForm form = read_settings_form(args);
     if (args.failed()) return args.failure();
-    return save_settings(core, std::move(next), autostart);
+    return save_settings(core, std::move(form.settings), form.autostart);
   });
 }
 

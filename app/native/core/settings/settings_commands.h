@@ -29,6 +29,13 @@ Answer get_settings(Core& core);
 // switch, is the answer of an otherwise complete save.
 Answer save_settings(const std::shared_ptr<Core>& core, Settings next, bool autostart);
 
+// save_settings' arguments: the form's settings and the autostart switch.
+struct SettingsForm {
+  Settings settings;
+  bool autostart = false;
+};
+SettingsForm read_settings_form(ArgReader& args);
+
 void add_settings_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);
 
 }  // namespace oskelt

@@ -35,6 +35,14 @@ ItemWrite read_write(ArgReader& args) {
   return write;
 }
 
+std::vector<ItemWrite> read_writes(ArgReader& args) {
+  std::vector<ItemWrite> writes;
+  args.each("items", [&](ArgReader& element) { writes.push_back(read_write(element)); });
+  return writes;
+}
+
+std::string read_kind(ArgReader& args) { return args.text("kind"); }
+
 Result<Written> save_write(Core& core, ItemWrite write) {
   const std::string device = core.settings.lock()->device_name;
   auto put = to_put(core, std::move(write));
@@ -88,7 +96,7 @@ std::string conflicts_to_json(const std::vector<Conflict>& conflicts) {
 
 void add_item_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("items_list", Runs::call, [core](ArgReader& args) {
-    const std::string kind = args.text("kind");
+    const std::string kind = read_kind(args);
     if (args.failed()) return args.failure();
     auto items = [&] {
       auto db = core->db.lock();
@@ -108,8 +116,7 @@ void add_item_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   });
 
   dispatcher.add("items_put", Runs::call, [core](ArgReader& args) {
-    std::vector<ItemWrite> writes;
-    args.each("items", [&](ArgReader& element) { writes.push_back(read_write(element)); });
+    std::vector<ItemWrite> writes = read_writes(args);
     if (args.failed()) return args.failure();
     auto written = save_items(*core, std::move(writes));
     if (!written) return Answer::fail(written.error());

@@ -24,6 +24,10 @@ struct ItemWrite {
 
 // item_put's arguments, as each element of items_put's list holds them too.
 ItemWrite read_write(ArgReader& args);
+// items_put's list of writes, in order.
+std::vector<ItemWrite> read_writes(ArgReader& args);
+// items_list's argument: the kind of the items listed.
+std::string read_kind(ArgReader& args);
 
 // The body of item_put: stamps this device, makes an id when none is given, stores the item
 // dirty and wakes the sync loop; a write whose base no longer holds stores nothing and answers

@@ -26,6 +26,14 @@ Result<std::string> test_server_connection(const std::string& mode, const std::s
   return std::string("Connexion réussie");
 }
 
+ServerTest read_server_test(ArgReader& args) {
+  ServerTest test;
+  test.mode = args.text("mode");
+  test.url = args.text("url");
+  test.token = args.text("token");
+  return test;
+}
+
 void add_sync_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   dispatcher.add("sync_now", Runs::call, [core](ArgReader&) {
     wake_sync(*core);
@@ -37,11 +45,9 @@ void add_sync_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core) {
   });
 
   dispatcher.add("test_server", Runs::call, [](ArgReader& args) {
-    const std::string mode = args.text("mode");
-    const std::string url = args.text("url");
-    const std::string token = args.text("token");
+    const ServerTest test = read_server_test(args);
     if (args.failed()) return args.failure();
-    auto answer = test_server_connection(mode, url, token);
+    auto answer = test_server_connection(test.mode, test.url, test.token);
     if (!answer) return Answer::fail(answer.error());
     return Answer::value(Json(*answer));
   });

@@ -20,6 +20,14 @@ inline constexpr int PING_TIMEOUT_SECS = 6;
 Result<std::string> test_server_connection(const std::string& mode, const std::string& url, const std::string& token,
                                            std::chrono::milliseconds limit = std::chrono::seconds(PING_TIMEOUT_SECS));
 
+// test_server's arguments: the form's server mode, address and token, not yet saved.
+struct ServerTest {
+  std::string mode;
+  std::string url;
+  std::string token;
+};
+ServerTest read_server_test(ArgReader& args);
+
 void add_sync_commands(Dispatcher& dispatcher, std::shared_ptr<Core> core);
 
 }  // namespace oskelt
