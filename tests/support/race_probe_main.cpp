@@ -5,6 +5,8 @@
 //   race_probe ordered  a task reads what its caller wrote before handing it over, taken by a
 //                       pool thread that is busy then: the hand-over orders them, so nothing may
 //                       be reported.
+//   race_probe posted   a pool task posts to a main-thread slot what it wrote before: the post
+//                       orders them, so nothing may be reported.
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/linux/qt/handed.h"
 #include "platform/linux/qt/qt_pool.h"
 
 namespace {
@@ -53,12 +56,26 @@ int ordered() {
   return 0;
 }
 
+int posted(QCoreApplication& app) {
+  oskelt::QtPool pool;
+  int given = 0;
+  pool.run([&app, &given] {
+    given = 42;
+    oskelt::post_to(&app, [&app, &given] {
+      std::printf("given %d\n", given);
+      app.quit();
+    });
+  });
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "race") == 0) return race(app);
   if (argc == 2 && std::strcmp(argv[1], "ordered") == 0) return ordered();
-  std::fprintf(stderr, "usage: %s race|ordered\n", argv[0]);
+  if (argc == 2 && std::strcmp(argv[1], "posted") == 0) return posted(app);
+  std::fprintf(stderr, "usage: %s race|ordered|posted\n", argv[0]);
   return 2;
 }

@@ -9,6 +9,7 @@
 
 #include "bar/launch.h"
 #include "bar/placement.h"
+#include "platform/linux/qt/handed.h"
 #include "shell/shell.h"
 #include "shell/startup_notice.h"
 
@@ -105,7 +106,7 @@ void on_second_instance(Shell& shell, const std::vector<std::string>&, const std
 void start_welcome_thread(Shell& shell) {
   std::thread([&shell] {
     std::this_thread::sleep_for(std::chrono::milliseconds(WELCOME_DELAY_MS));
-    QMetaObject::invokeMethod(shell.app, [&shell] { show_bar(shell, "welcome"); }, Qt::QueuedConnection);
+    post_to(shell.app, [&shell] { show_bar(shell, "welcome"); });
   }).detach();
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "platform/linux/qt/handed.h"
 #include "shell/asset_scheme.h"
 #include "util/json.h"
 
@@ -28,7 +29,7 @@ void Bridge::invoke(const QString& key, int id, const QString& cmd, const QStrin
   // The answer may come from a pool thread: it is sent to the page on the GUI thread.
   QPointer<Bridge> self(this);
   message.answer = [self, id](Answer answer) {
-    QMetaObject::invokeMethod(
+    post_to(
         self.data(),
         [self, id, answer = std::move(answer)] {
           if (self) emit self->answered(id, answer.ok, QString::fromStdString(answer.text));
@@ -83,7 +84,7 @@ void PageEvents::emit_event(std::string_view event, const nlohmann::ordered_json
   if (!bridge) return;
   const QString name = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size()));
   const QString text = QString::fromStdString(to_compact(payload));
-  QMetaObject::invokeMethod(bridge, [bridge, name, text] { bridge->deliver_event(name, text); }, Qt::QueuedConnection);
+  post_to(bridge, [bridge, name, text] { bridge->deliver_event(name, text); });
 }
 
 QString bridge_script(const std::string& invoke_key) {

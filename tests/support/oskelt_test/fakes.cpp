@@ -184,11 +184,10 @@ class FakeStream final : public AudioInputStream {
  public:
   FakeStream(FakeAudio& audio, InputDataCallback data) : audio_(audio), data_(std::move(data)) {}
   ~FakeStream() override {
-    {
-      std::lock_guard lock(audio_.mutex_);
-      audio_.running_ = nullptr;
-      ++audio_.streams_released;
-    }
+    // Notified under the lock: a test that sees the release may destroy the fake at once.
+    std::lock_guard lock(audio_.mutex_);
+    audio_.running_ = nullptr;
+    ++audio_.streams_released;
     audio_.changed_.notify_all();
   }
   Result<bool> start() override {

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <optional>
 
 namespace oskelt {
@@ -9,6 +10,26 @@ namespace oskelt {
 namespace {
 
 constexpr pa_usec_t FRAGMENT_USEC = 20'000;  // the level meter wants buffers of a few windows
+
+// The loop runs the callbacks below on its own thread under its lock, a lock ThreadSanitizer
+// does not see (PulseAudio is not instrumented). Whoever holds it acquires this once it has it
+// and releases it before letting go: the sanitizer then sees the order the lock keeps.
+std::atomic<unsigned> lock_order{0};
+void took_lock() { (void)lock_order.load(std::memory_order_acquire); }
+void letting_go() { lock_order.fetch_add(1, std::memory_order_release); }
+
+// For the callbacks, which the loop runs with its lock held.
+struct InCallback {
+  InCallback() { took_lock(); }
+  ~InCallback() { letting_go(); }
+};
+
+// Lets go of the lock until the loop signals.
+void wait_for_signal(pa_threaded_mainloop* loop) {
+  letting_go();
+  pa_threaded_mainloop_wait(loop);
+  took_lock();
+}
 
 // One connection to the server with its main loop thread. Everything below runs with the loop's
 // lock held, except the connection's own start and end.
@@ -42,14 +63,14 @@ class Connection {
       const pa_context_state_t state = pa_context_get_state(context_);
       if (state == PA_CONTEXT_READY) return true;
       if (!PA_CONTEXT_IS_GOOD(state)) return false;
-      pa_threaded_mainloop_wait(loop_);
+      wait_for_signal(loop_);
     }
   }
 
   // Runs an operation and waits for its end; nothing when it could not be started.
   bool finish(pa_operation* op) {
     if (!op) return false;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) wait_for_signal(loop_);
     pa_operation_unref(op);
     return true;
   }
@@ -57,8 +78,14 @@ class Connection {
   std::string last_error() const { return pa_strerror(pa_context_errno(context_)); }
 
   struct Lock {
-    explicit Lock(pa_threaded_mainloop* loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
-    ~Lock() { pa_threaded_mainloop_unlock(loop); }
+    explicit Lock(pa_threaded_mainloop* loop) : loop(loop) {
+      pa_threaded_mainloop_lock(loop);
+      took_lock();
+    }
+    ~Lock() {
+      letting_go();
+      pa_threaded_mainloop_unlock(loop);
+    }
     pa_threaded_mainloop* loop;
   };
 
@@ -127,7 +154,7 @@ class PulseStream final : public AudioInputStream {
       const pa_stream_state_t state = pa_stream_get_state(stream_);
       if (state == PA_STREAM_READY) return true;
       if (!PA_STREAM_IS_GOOD(state)) return Error{connection_->last_error()};
-      pa_threaded_mainloop_wait(connection_->loop_);
+      wait_for_signal(connection_->loop_);
     }
   }
 
@@ -139,6 +166,7 @@ class PulseStream final : public AudioInputStream {
       pa_threaded_mainloop* loop;
     } done{&success, connection_->loop_};
     auto* op = pa_stream_cork(stream_, 0, [](pa_stream*, int ok, void* user) {
+      InCallback held;
       auto* d = static_cast<Done*>(user);
       *d->success = ok;
       signal_loop(d->loop);
@@ -149,6 +177,7 @@ class PulseStream final : public AudioInputStream {
 
  private:
   static void on_state(pa_stream* stream, void* user) {
+    InCallback held;
     auto* self = static_cast<PulseStream*>(user);
     if (pa_stream_get_state(stream) == PA_STREAM_FAILED && self->ready_seen_) self->error_(self->connection_->last_error());
     if (pa_stream_get_state(stream) == PA_STREAM_READY) self->ready_seen_ = true;
@@ -156,6 +185,7 @@ class PulseStream final : public AudioInputStream {
   }
 
   static void on_read(pa_stream* stream, std::size_t, void* user) {
+    InCallback held;
     auto* self = static_cast<PulseStream*>(user);
     while (pa_stream_readable_size(stream) > 0) {
       const void* data = nullptr;
@@ -189,6 +219,7 @@ class PulseDevice final : public AudioInputDevice {
     } query{std::nullopt, {}, connection_->loop_};
     auto* op = pa_context_get_source_info_by_name(connection_->context_, source_.c_str(),
         [](pa_context*, const pa_source_info* info, int, void* user) {
+          InCallback held;
           auto* q = static_cast<Query*>(user);
           if (info) q->spec = info->sample_spec, q->map = info->channel_map;
           signal_loop(q->loop);
@@ -218,6 +249,7 @@ std::string default_source_name(Connection& connection) {
     pa_threaded_mainloop* loop;
   } query{{}, connection.loop_};
   auto* op = pa_context_get_server_info(connection.context_, [](pa_context*, const pa_server_info* info, void* user) {
+    InCallback held;
     auto* q = static_cast<Query*>(user);
     if (info && info->default_source_name) q->name = info->default_source_name;
     signal_loop(q->loop);

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "identity.h"
+#include "platform/linux/qt/handed.h"
 
 namespace oskelt {
 
@@ -100,8 +101,7 @@ Result<Outcome> run(const std::shared_ptr<KeychainStore::Shared>& shared, Kind k
       loop.exec();
     }
   } else {
-    QMetaObject::invokeMethod(app, [shared, call, kind, text] { start_job(shared, call, kind, text); },
-                              Qt::QueuedConnection);
+    post_to(app, [shared, call, kind, text] { start_job(shared, call, kind, text); });
     std::unique_lock lock(call->mutex);
     call->answered.wait_for(lock, std::chrono::milliseconds(KEYCHAIN_WAIT_MS), [&] { return call->outcome.done; });
   }

@@ -2,9 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QMimeData>
-#include <QThread>
+
+#include "platform/linux/qt/gui_thread.h"
 
 namespace oskelt {
 
@@ -14,19 +14,16 @@ constexpr const char* NO_APPLICATION = "clipboard unavailable: no GUI applicatio
 
 // Runs `work` on the GUI thread and answers its result.
 template <class Work>
-auto on_gui_thread(Work work) -> decltype(work()) {
+auto on_app_thread(Work work) -> decltype(work()) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return Error{NO_APPLICATION};
-  if (QThread::currentThread() == app->thread()) return work();
-  decltype(work()) result = Error{NO_APPLICATION};
-  QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-  return result;
+  return on_gui_thread(app, std::move(work));
 }
 
 }  // namespace
 
 Result<bool> QtClipboard::write_text(const std::string& text) {
-  return on_gui_thread([&]() -> Result<bool> {
+  return on_app_thread([&]() -> Result<bool> {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return Error{NO_APPLICATION};
     clipboard->setText(QString::fromStdString(text));
@@ -35,7 +32,7 @@ Result<bool> QtClipboard::write_text(const std::string& text) {
 }
 
 Result<std::string> QtClipboard::read_text() {
-  return on_gui_thread([]() -> Result<std::string> {
+  return on_app_thread([]() -> Result<std::string> {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return Error{NO_APPLICATION};
     const QMimeData* data = clipboard->mimeData();

@@ -24,6 +24,7 @@
 
 #include "icons/icon_data_url.h"
 #include "platform/desktop_apps.h"
+#include "platform/linux/qt/handed.h"
 #include "search/path_text.h"
 
 namespace oskelt {
@@ -184,7 +185,7 @@ std::optional<IconBitmap> QtIconSource::icon_bitmap(const std::string& path) {
   // The promise outlives a wait that gave up: the GUI thread may still fulfil it later.
   auto done = std::make_shared<std::promise<std::optional<IconBitmap>>>();
   auto answer = done->get_future();
-  QMetaObject::invokeMethod(app, [done, icon] { done->set_value(render(*icon)); }, Qt::QueuedConnection);
+  post_to(app, [done, icon] { done->set_value(render(*icon)); });
   if (answer.wait_for(GUI_WAIT) != std::future_status::ready) return std::nullopt;
   return answer.get();
 }
