@@ -18,7 +18,6 @@ class EntryBits {
   void set(std::size_t e) { words_[e / 64] |= 1ull << (e % 64); }
   bool test(std::size_t e) const { return (words_[e / 64] >> (e % 64)) & 1; }
   std::uint64_t word(std::size_t b) const { return words_[b]; }
-  void set_word(std::size_t b, std::uint64_t bits) { words_[b] = bits; }
 
  private:
   std::vector<std::uint64_t> words_;

@@ -70,16 +70,10 @@ class Search {
   // visit(e) for every entry that `scan` holds and for which test(e) holds, in three groups
   // that rank best first: the applications (whose scores reach `app_most` + 3), the other
   // entries changed recently (`most` + 3), then the rest (`most`). A group is left out whole
-  // when its best could not be kept. What the scan holds is taken in one pass over the index,
-  // in entry order: the first two groups, listed in another order, then look up one bit per
-  // entry instead of its masks, far apart.
+  // when its best could not be kept.
   template <class Scan, class Test, class Visit>
   void each_candidate(const Scan& scan, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
-    if (!best_.may_keep(std::max(app_most, most) + 3)) return;
-    const std::size_t blocks = (index_.size() + 63) / 64;
-    EntryBits held(index_.size());
-    for (std::size_t b = 0; b < blocks; ++b) held.set_word(b, scan.block(b));
-    auto holds = [&](std::size_t e) { return held.test(e); };
+    auto holds = [&](std::size_t e) { return scan.holds(e); };
     if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), test, visit);
     if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), test, visit);
     if (!best_.may_keep(most)) return;
@@ -88,8 +82,8 @@ class Search {
     in_batches(
         [&]() -> std::size_t {
           while (pending == 0) {
-            if (block >= blocks) return NONE;
-            pending = held.word(block) & ~not_rest_.word(block);
+            if (block * 64 >= index_.size()) return NONE;
+            pending = scan.block(block) & ~not_rest_.word(block);
             ++block;
           }
           const std::size_t e = (block - 1) * 64 + static_cast<std::size_t>(__builtin_ctzll(pending));
