@@ -87,6 +87,8 @@ void print_memory(const char* what, const FileIndex& index) {
   const double held = static_cast<double>(index.memory_bytes()) / n, strings = static_cast<double>(string_bytes(index)) / n;
   std::printf("  %-22s %8zu entries: %6.1f bytes/entry held, %6.1f bytes/entry of strings, ratio %.2f\n", what,
               index.size(), held, strings, held / strings);
+  std::printf("  %-22s of which the character counts (repeated letters): %zu bytes/entry\n", "",
+              sizeof(*index.char_counts()));
 }
 
 // The process's resident bytes now (statm: code, data and what malloc holds, all touched pages).

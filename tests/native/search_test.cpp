@@ -194,6 +194,26 @@ TEST(Search, RepeatedWordsAnswerWhatThePlainRulesAnswer) {
     agree(query);
 }
 
+// Names holding a character a few times fewer or more than the query, up to past the count at
+// which the index stops counting, and characters that the index counts together ("l", "u").
+TEST(Search, CopiesOfACharacterAroundTheQuerysCountAnswerWhatThePlainRulesAnswer) {
+  std::vector<Entry> entries;
+  for (const std::string c : {"e", "0", ".", "l", "u", "é"})
+    for (int copies = 1; copies <= 10; ++copies) {
+      std::string spaced, packed;
+      for (int k = 0; k < copies; ++k) spaced += c + (k % 2 ? "x" : "-"), packed += c;
+      entries.push_back({docs, spaced});
+      entries.push_back({docs, packed + "a"});
+    }
+  const FileIndex index = make_index(entries);
+  for (const std::string c : {"e", "0", ".", "l", "é", "lu"})
+    for (int copies = 1; copies <= 10; ++copies) {
+      std::string query;
+      for (int k = 0; k < copies; ++k) query += c;
+      EXPECT_EQ(search_index(index, query, NOW, HOME), test::plain_search(index, query, NOW, HOME)) << query;
+    }
+}
+
 // A pool that keeps its tasks until the test runs them.
 class HeldPool final : public Executor {
  public:

@@ -31,6 +31,8 @@ class BestHits {
   }
   // Whether a hit of this score could still be kept, whatever its mtime.
   bool may_keep(std::int32_t score) const { return !full() || score >= hits_.back().score; }
+  // Whether a hit of this score would be kept, whatever its mtime and entry.
+  bool surely_keeps(std::int32_t score) const { return !full() || score > hits_.back().score; }
   bool full() const { return hits_.size() == SEARCH_MAX_HITS; }
   void offer(std::int32_t score, std::uint64_t mtime, std::size_t entry, HitVia via,
              const std::vector<std::uint32_t>& idx) {

@@ -1,20 +1,48 @@
 #include "search/file_index.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fold/fold.h"
 #include "fold/utf8.h"
+#include "util/text.h"
 
 namespace oskelt {
 
 std::uint64_t char_bit(char32_t c) {
   if (c >= 'a' && c <= 'z') return 1ull << (c - 'a');
   if (c >= '0' && c <= '9') return 1ull << (26 + c - '0');
-  return 1ull << (36 + ((c * 2654435761u) >> 16) % 28);
+  // The signs names hold most have bits of their own: a query of signs then passes over the
+  // names that hold only others. The other characters share the last bits, and white space,
+  // which no query holds, has none.
+  static constexpr std::string_view OWN_SIGNS = "._-()[]+,&'#!@";
+  static_assert(36 + OWN_SIGNS.size() < 64);
+  const std::size_t sign = c < 128 ? OWN_SIGNS.find(static_cast<char>(c)) : std::string_view::npos;
+  if (sign != std::string_view::npos) return 1ull << (36 + sign);
+  if (is_unicode_space(c)) return 0;
+  constexpr std::size_t SHARED_FROM = 36 + OWN_SIGNS.size();
+  return 1ull << (SHARED_FROM + ((c * 2654435761u) >> 16) % (64 - SHARED_FROM));
 }
 
 std::uint64_t pair_bit(char32_t first, char32_t second) {
   return 1ull << (((first * 31 + second) * 2654435761u) >> 26);
+}
+
+std::uint64_t count_bit(char32_t c) {
+  // The groups by how often names hold their characters: e a i o s r t n, 0 1 2, ".", "_" and
+  // "-", six more letters, the other letters, and the rest.
+  static constexpr auto GROUPS = [] {
+    std::array<std::uint8_t, 128> groups{};
+    groups.fill(15);
+    for (char c = 'a'; c <= 'z'; ++c) groups[static_cast<unsigned char>(c)] = 14;
+    const std::string_view own = "eaiosrtn012.";
+    for (std::size_t g = 0; g < own.size(); ++g) groups[static_cast<unsigned char>(own[g])] = static_cast<std::uint8_t>(g);
+    groups['_'] = groups['-'] = 12;
+    for (const char c : std::string_view("lucdmp")) groups[static_cast<unsigned char>(c)] = 13;
+    return groups;
+  }();
+  if (is_unicode_space(c)) return 0;
+  return 1ull << (4 * (c < 128 ? GROUPS[c] : 15));
 }
 
 NameMasks name_masks(std::string_view folded) {
@@ -24,6 +52,7 @@ NameMasks name_masks(std::string_view folded) {
   for (std::size_t i = 0, k = 0; i < folded.size(); ++k) {
     const char32_t c = next_utf8_char(folded, i);
     if (m.chars & char_bit(c)) m.repeated |= char_bit(c);
+    if (const std::uint64_t unit = count_bit(c); (m.counts & 7 * unit) != 7 * unit) m.counts += unit;
     m.chars |= char_bit(c);
     if (k > 0) m.pairs |= pair_bit(previous, c);
     if (at_word_start) m.initials |= char_bit(c);
@@ -36,7 +65,7 @@ NameMasks name_masks(std::string_view folded) {
 FileIndex::FileIndex() {
   fold_start_.push_back(0);
   const std::uint32_t empty = put_text("");
-  dirs_.push_back({empty, empty, empty, {}});
+  dirs_.push_back({empty, empty, empty, 0, {}});
 }
 
 std::uint32_t FileIndex::put_text(std::string_view s) {
@@ -48,7 +77,7 @@ std::uint32_t FileIndex::put_text(std::string_view s) {
 
 FileIndex::DirId FileIndex::add_dir(std::string_view path, std::string_view name) {
   const std::string fold = fold_chars(name);
-  dirs_.push_back({put_text(path), put_text(name), put_text(fold), name_masks(fold)});
+  dirs_.push_back({put_text(path), put_text(name), put_text(fold), static_cast<std::uint32_t>(fold.size()), name_masks(fold)});
   return static_cast<DirId>(dirs_.size() - 1);
 }
 
@@ -69,6 +98,7 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   kind_.push_back(kind);
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
+  counts_.push_back(m.counts);
   detail_.push_back({m.pairs, m.initials, m.repeated});
 }
 
@@ -96,6 +126,7 @@ void FileIndex::finish() {
   kind_.shrink_to_fit();
   ascii_.shrink_to_fit();
   mask_.shrink_to_fit();
+  counts_.shrink_to_fit();
   detail_.shrink_to_fit();
   apps_.shrink_to_fit();
 }
@@ -129,7 +160,7 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(detail_) +
+         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(counts_) + bytes(detail_) +
          bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) + bytes(dir_first_);
 }
 

@@ -37,16 +37,32 @@ struct IndexEntry {
   bool operator==(const IndexEntry&) const = default;
 };
 
-// One bit per character of a folded text (letters and digits their own, others hashed): a text
-// can contain a query only when its mask holds every bit of the query's.
+// One bit per character of a folded text (letters, digits and the commonest signs their own,
+// others hashed, white space none): a text can contain a query only when its mask holds every
+// bit of the query's.
 std::uint64_t char_bit(char32_t c);
 // Likewise one bit (hashed) per pair of characters that follow each other.
 std::uint64_t pair_bit(char32_t first, char32_t second);
 
+// How many characters of a folded text fall in each of sixteen groups (the frequent letters,
+// digits and signs of names their own, the rest shared), three bits each, saturating at 7, in
+// the low bits of a nibble: a text holds a query only when every group counts as many of the
+// text's characters as of the query's. The masks tell once from twice; these tell "eeeeeeee"
+// from a name with two e's. White space is not counted: no query holds any.
+// The unit of character c's group in such counts; 0 for white space.
+std::uint64_t count_bit(char32_t c);
+// Whether every group of `counts` holds at least as many as in `wanted`, all groups at once:
+// the nibbles' top bits stop a borrow from crossing into the next group.
+inline bool counts_hold(std::uint64_t counts, std::uint64_t wanted) {
+  constexpr std::uint64_t TOPS = 0x8888888888888888ull;
+  return (((counts | TOPS) - wanted) & TOPS) == TOPS;
+}
+
 // What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
-// characters, the characters that start its words, the characters it holds more than once.
+// characters, the characters that start its words, the characters it holds more than once; and
+// the counts of its characters' groups.
 struct NameMasks {
-  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0;
+  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0, counts = 0;
 };
 NameMasks name_masks(std::string_view folded);
 
@@ -93,8 +109,13 @@ class FileIndex {
   std::uint64_t mask(std::size_t i) const { return mask_[i]; }
   // The masks of every entry's characters, in entry order, for a scan that passes over most.
   const std::uint64_t* char_masks() const { return mask_.data(); }
+  // The counts of every entry's character groups, in entry order, likewise.
+  const std::uint64_t* char_counts() const { return counts_.data(); }
+  std::uint64_t counts(std::size_t i) const { return counts_[i]; }
   // All the masks of entry i (mask(i) holds its characters alone).
-  NameMasks masks(std::size_t i) const { return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated}; }
+  NameMasks masks(std::size_t i) const {
+    return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated, counts_[i]};
+  }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
   // Asks the processor for what scoring entry i surely reads, ahead of its turn: the masks and
@@ -111,7 +132,7 @@ class FileIndex {
     return {dir_entries_.data() + dir_first_[d], dir_entries_.data() + dir_first_[d + 1]};
   }
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
-  std::string_view dir_fold(DirId d) const { return text(dirs_[d].fold); }
+  std::string_view dir_fold(DirId d) const { return {text_.data() + dirs_[d].fold, dirs_[d].fold_size}; }
   const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
 
   // Bytes held, spare capacity included.
@@ -121,6 +142,7 @@ class FileIndex {
   static constexpr std::uint32_t SAME = 0xFFFFFFFF;  // name as folded, or file name as name
   struct Dir {
     std::uint32_t path, name, fold;
+    std::uint32_t fold_size;  // a search may read every folder's folded name: no strlen
     NameMasks masks;
   };
   std::uint32_t put_text(std::string_view s);
@@ -141,6 +163,7 @@ class FileIndex {
   Array<EntryKind> kind_;
   Array<bool> ascii_;
   Array<std::uint64_t> mask_;
+  Array<std::uint64_t> counts_;  // apart from the other masks: a scan reads them beside mask_
   // The masks but for the characters, side by side: scoring an entry reads them together.
   struct DetailMasks {
     std::uint64_t pairs, initials, repeated;

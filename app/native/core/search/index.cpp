@@ -156,9 +156,17 @@ void add_start_apps(FileIndex& index, const std::vector<StartApp>& apps) {
 
 void build_index(Core& core, const std::vector<std::string>& extra_folders, IndexLimits limits) {
   if (core.indexing.exchange(true)) return;
+  // The walk's readers list on threads of their own, each filling a heap of its own. Small
+  // blocks freed into such a heap would wait in its fast lists, and a trim joins them into the
+  // heap's top, which only the main heap gives back: every rebuild would keep another walk's
+  // listings resident. Without fast lists a freed block joins at once and the top is given back
+  // as it grows (the threads' caches still serve small blocks quickly).
+  mallopt(M_MXFAST, 0);
   FileIndex fresh;
-  Walk walk(fresh, limits);
-  for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
+  {
+    Walk walk(fresh, limits);
+    for (const auto& root : collect_roots(extra_folders)) walk.walk_root(root);
+  }
   add_start_apps(fresh, read_start_apps(core.fx.apps));
   fresh.finish();
   {
@@ -166,9 +174,8 @@ void build_index(Core& core, const std::vector<std::string>& extra_folders, Inde
     std::swap(*index, fresh);
   }
   core.indexing = false;
-  // The old list is freed outside the lock. What the build and the old list leave free is
-  // scattered over the heaps of the walk's threads; given back, the process keeps only the
-  // index, and rebuilds do not add up.
+  // The old list is freed outside the lock, the walk's folder keys before it; given back, the
+  // process keeps only the index, and rebuilds do not add up.
   fresh = FileIndex();
   malloc_trim(0);
 }

@@ -1,12 +1,32 @@
 #include "search/masked_query.h"
 
+#include <algorithm>
+
 namespace oskelt {
+
+namespace {
+
+// The larger count of each group.
+std::uint64_t max_counts(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out = 0;
+  for (int shift = 0; shift < 64; shift += 4) out |= std::max((a >> shift) & 15, (b >> shift) & 15) << shift;
+  return out;
+}
+
+}  // namespace
 
 MaskedQuery::MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
   const NameMasks joined = name_masks(query.joined_text);
   chars_ = joined.chars;
   repeated_ = joined.repeated;
-  for (const auto& token : query.tokens) pairs_ |= name_masks(token).pairs;
+  joined_counts_ = joined.counts;
+  for (const auto& token : query.distinct) {
+    const NameMasks m = name_masks(token);
+    pairs_ |= m.pairs;
+    token_counts_ = max_counts(token_counts_, m.counts);
+  }
+  // A group counted twice or more says what the characters cannot.
+  if (token_counts_ & 0x6666666666666666ull) scan_counts_ = token_counts_;
   scattered_ = query.joined.size() > 3;
   for (const std::uint32_t chars : query.distinct_chars) single_chars_ &= chars == 1;
   if (single_chars_ && query.distinct.size() == 1) only_char_ = query.distinct[0];

@@ -30,10 +30,16 @@ class MaskedQuery {
   // word starts, and both it and the scattered rule each character the query holds twice.
   // When every token is one character, a name that lacks a token lacks a character the other
   // rules need: the direct rule alone decides.
+  // The direct rule also needs the counts of the tokens' groups, token by token; the others
+  // those of the joined tokens.
   Rules rules(const NameMasks& m) const {
-    const bool repeats = !single_chars_ && holds(m.repeated, repeated_);
-    return {holds(m.pairs, pairs_), repeats && holds(m.initials, chars_), repeats && scattered_};
+    const bool repeats = !single_chars_ && holds(m.repeated, repeated_) && counts_hold(m.counts, joined_counts_);
+    return {holds(m.pairs, pairs_) && counts_hold(m.counts, token_counts_), repeats && holds(m.initials, chars_),
+            repeats && scattered_};
   }
+  // The counts every name it matches holds, when they say more than the characters do (a
+  // group holds two or more); else 0, which every name holds.
+  std::uint64_t counts() const { return scan_counts_; }
   // The one character that every token is, or an empty text.
   std::string_view only_char() const { return only_char_; }
   // Whether the name holds each character of the joined tokens as often as they do, which the
@@ -50,6 +56,8 @@ class MaskedQuery {
  private:
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
   std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
+  // Per group, the most of any one token, and those of the joined tokens.
+  std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0;
   bool scattered_ = false, single_chars_ = true;
   std::string only_char_;
   std::vector<std::pair<char, std::size_t>> many_;  // ASCII characters held three times or more
@@ -58,19 +66,28 @@ class MaskedQuery {
 // Whether any rule is left to try.
 inline bool any_rule(Rules r) { return r.direct || r.initials || r.scattered; }
 
-// The entries whose characters hold what is wanted.
+// The entries whose characters, and the counts of their groups, hold what is wanted.
 struct CharScan {
   const FileIndex& index;
   std::uint64_t wanted;
+  std::uint64_t wanted_counts = 0;  // 0: the characters alone decide
 
-  bool holds(std::size_t e) const { return (index.mask(e) & wanted) == wanted; }
+  bool holds(std::size_t e) const {
+    return (index.mask(e) & wanted) == wanted && counts_hold(index.counts(e), wanted_counts);
+  }
   // One bit for each of the 64 entries from block*64 on: without a branch per entry, as most
-  // entries fail.
+  // entries fail. The counts are read only when they are wanted.
   std::uint64_t block(std::size_t b) const {
     const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
     const std::uint64_t* masks = index.char_masks() + first;
     std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>((masks[k] & wanted) == wanted) << k;
+    if (wanted_counts == 0) {
+      for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>((masks[k] & wanted) == wanted) << k;
+      return bits;
+    }
+    const std::uint64_t* counts = index.char_counts() + first;
+    for (std::size_t k = 0; k < count; ++k)
+      bits |= static_cast<std::uint64_t>(((masks[k] & wanted) == wanted) & counts_hold(counts[k], wanted_counts)) << k;
     return bits;
   }
 };

@@ -42,7 +42,7 @@ class Search {
       direct_pass(query_.only_char());
     else
       each_candidate(
-          CharScan{index_, query_.chars()}, 110, 145,
+          CharScan{index_, query_.chars(), query_.counts()}, 110, 145,
           [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (gave_up()) return std::nullopt;
@@ -206,12 +206,16 @@ class Search {
   }
 
   // Whether entry e could be kept with at most `score` before the recency bonus. Whether an
-  // entry other than an application is new is known without its mtime, which is read only for
-  // a hit (keep).
+  // entry other than an application is new is known without its mtime, which is read only when
+  // that most ties with the last hit kept: then the age decides, and most entries of a pass
+  // that yields many equal hits (scattered letters, a folder) are passed over unread.
   bool may_score(std::size_t e, std::int32_t score) {
     if (!best_.may_keep(score + 3)) return false;
-    if (!best_.full() || index_.kind(e) == EntryKind::app) return true;
-    return best_.may_keep(score + (is_recent_entry(e) ? 3 : 0));
+    if (!best_.full()) return true;
+    const bool app = index_.kind(e) == EntryKind::app;
+    const std::int32_t most = score + ((app ? is_recent(index_.mtime(e), now_) : is_recent_entry(e)) ? 3 : 0);
+    if (!best_.may_keep(most)) return false;
+    return best_.surely_keeps(most) || best_.would_keep(most, index_.mtime(e), e);
   }
 
   // The most the name rules allowed by their masks could give entry e, before the recency bonus.
