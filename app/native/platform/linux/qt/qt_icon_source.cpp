@@ -22,9 +22,8 @@
 #include <future>
 #include <memory>
 
-#include "icons/icon_data_url.h"
 #include "platform/desktop_apps.h"
-#include "search/path_text.h"
+#include "util/text.h"
 
 namespace oskelt {
 
