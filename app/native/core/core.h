@@ -31,7 +31,6 @@
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/processes.h"
-#include "platform/random.h"
 #include "platform/user_dirs.h"
 #include "search/file_index.h"
 #include "settings/settings.h"
@@ -39,6 +38,7 @@
 #include "store/store.h"
 #include "sync/sync_status.h"
 #include "util/guarded.h"
+#include "util/random.h"
 #include "util/wake_channel.h"
 
 namespace oskelt {

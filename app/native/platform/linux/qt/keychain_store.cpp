@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "identity.h"
+#include "util/identity.h"
 
 namespace oskelt {
 
