@@ -14,7 +14,7 @@
 
 #include "bar/hotkey_text.h"
 #include "bar/launch.h"
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "dictation/models.h"
 #include "phone/phone.h"
 #include "platform/linux/qt/portal_shortcuts.h"

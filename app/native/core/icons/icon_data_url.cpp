@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 namespace oskelt {
 

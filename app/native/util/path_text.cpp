@@ -1,4 +1,4 @@
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 #include "util/json.h"
 
