@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/search_commands.h"
 #include "util/path_text.h"
+#include "util/text.h"
 
 using namespace oskelt;
 
