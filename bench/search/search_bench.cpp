@@ -28,12 +28,12 @@
 #include <thread>
 #include <string>
 
-#include "core.h"
 #include "fold/fold.h"
 #include "oskelt_test/plain_search.h"
 #include "oskelt_test/synthetic_index.h"
 #include "search/index.h"
 #include "search/search.h"
+#include "state/core.h"
 #include "util/text.h"
 
 using namespace oskelt;

@@ -2,7 +2,7 @@
 // JSON form and read back the same.
 
 #include "fuzz.h"
-#include "store/item.h"
+#include "state/item.h"
 #include "sync/sync_protocol.h"
 
 using namespace oskelt;

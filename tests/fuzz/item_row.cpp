@@ -4,7 +4,7 @@
 // the cursor reads as its text parses or 0.
 
 #include "fuzz.h"
-#include "store/store.h"
+#include "state/store.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_store.h"
 #include "util/json.h"

@@ -1,7 +1,7 @@
 // The release listing of the mirroring tools: an asset, or one of the texts the user is shown.
 
 #include "fuzz.h"
-#include "phone/tools_release.h"
+#include "state/tools_release.h"
 
 using namespace oskelt;
 

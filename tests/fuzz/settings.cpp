@@ -5,8 +5,8 @@
 
 #include "fuzz.h"
 #include "platform/credential_store.h"
-#include "settings/settings.h"
-#include "settings/token.h"
+#include "state/settings.h"
+#include "state/token.h"
 #include "util/files.h"
 
 using namespace oskelt;

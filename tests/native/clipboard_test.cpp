@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/test_core.h"
 #include "platform/linux/qt/qt_clipboard.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "dictation/capture.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"

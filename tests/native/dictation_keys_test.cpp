@@ -2,7 +2,7 @@
 // sender and through XTest on a real X server.
 #include <gtest/gtest.h>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "dictation/voice_typing.h"
 #include "oskelt_test/child_process.h"
 #include "oskelt_test/fakes.h"

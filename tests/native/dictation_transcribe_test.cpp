@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "dictation/models.h"
 #include "dictation/transcribe.h"
 #include "oskelt_test/call_command.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/test_core.h"

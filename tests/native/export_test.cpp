@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "export/note_export.h"
 #include "oskelt_test/test_core.h"
 #include "platform/linux/xdg_user_dirs.h"

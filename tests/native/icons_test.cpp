@@ -10,11 +10,11 @@
 #include <future>
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "icons/icon_data_url.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/qt/qt_icon_source.h"
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 using namespace oskelt;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/gio_desktop_apps.h"
 #include "search/home_folder.h"

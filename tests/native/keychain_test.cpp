@@ -5,8 +5,8 @@
 
 #include "oskelt_test/fakes.h"
 #include "platform/linux/qt/keychain_store.h"
-#include "settings/settings.h"
-#include "settings/token.h"
+#include "state/settings.h"
+#include "state/token.h"
 #include "util/files.h"
 
 using namespace oskelt;

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/release_archive.h"
 #include "oskelt_test/release_server.h"

@@ -11,8 +11,8 @@
 #include "oskelt_test/release_server.h"
 #include "phone/phone_tools.h"
 #include "phone/tools_archive.h"
-#include "phone/tools_release.h"
 #include "platform/linux/posix_processes.h"
+#include "state/tools_release.h"
 #include "util/files.h"
 #include "util/sha256.h"
 

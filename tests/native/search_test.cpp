@@ -4,14 +4,15 @@
 #include <future>
 #include <random>
 
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "fold/fold.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/plain_search.h"
 #include "oskelt_test/synthetic_index.h"
-#include "search/path_text.h"
-#include "search/search_commands.h"
 #include "search/search.h"
+#include "search/search_commands.h"
+#include "util/path_text.h"
+#include "util/text.h"
 
 using namespace oskelt;
 

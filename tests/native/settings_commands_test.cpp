@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "bar/hotkey_text.h"
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/test_core.h"

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "core.h"
 #include "oskelt_test/fakes.h"
 #include "setup.h"
+#include "state/core.h"
 #include "store/item_commands.h"
 #include "util/files.h"
 

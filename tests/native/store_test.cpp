@@ -4,17 +4,17 @@
 
 #include <fstream>
 
-#include "commands/command_table.h"
-#include "core.h"
+#include "command_table.h"
 #include "oskelt_test/call_command.h"
 #include "oskelt_test/fakes.h"
 #include "oskelt_test/test_core.h"
+#include "platform/linux/os_random.h"
 #include "reminders/reminder_loop.h"
+#include "setup.h"
+#include "state/core.h"
+#include "store/item_commands.h"
 #include "sync/sync_round.h"
 #include "sync/sync_store.h"
-#include "platform/linux/os_random.h"
-#include "setup.h"
-#include "store/item_commands.h"
 #include "util/files.h"
 
 using namespace oskelt;

@@ -5,20 +5,20 @@
 #include <limits>
 #include <thread>
 
-#include "commands/command_table.h"
-#include "store/item_commands.h"
-#include "util/text.h"
+#include "command_table.h"
 #include "oskelt_test/failing_disk.h"
 #include "oskelt_test/sync_server.h"
-#include "settings/settings_commands.h"
 #include "oskelt_test/test_core.h"
+#include "settings/settings_commands.h"
+#include "state/sync_status.h"
+#include "store/item_commands.h"
 #include "sync/http_client.h"
 #include "sync/server_address.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_loop.h"
 #include "sync/sync_protocol.h"
-#include "sync/sync_status.h"
 #include "sync/sync_store.h"
+#include "util/text.h"
 
 using namespace oskelt;
 using namespace std::chrono_literals;

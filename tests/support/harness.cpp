@@ -17,8 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "commands/command_table.h"
-#include "dictation/model_source.h"
+#include "command_table.h"
 #include "dictation/models.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/os_random.h"
@@ -27,6 +26,7 @@
 #include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "setup.h"
+#include "state/model_source.h"
 #include "sync/server_address.h"
 
 using namespace oskelt;

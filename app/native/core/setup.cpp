@@ -1,7 +1,7 @@
 #include "setup.h"
 
-#include "dictation/model_source.h"
-#include "phone/tools_release.h"
+#include "state/model_source.h"
+#include "state/tools_release.h"
 #include "util/files.h"
 
 namespace oskelt {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core.h"
 #include "reminders/reminder_loop.h"
+#include "state/core.h"
 #include "sync/sync_loop.h"
 #include "util/result.h"
 

@@ -3,7 +3,9 @@
 // given when the facility is made. Registrations belong to the event-loop thread: called from
 // another thread, register_shortcut hands the work over and waits for its outcome.
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "util/result.h"
 
@@ -21,6 +23,15 @@ struct Shortcut {
 
   bool operator==(const Shortcut&) const = default;
 };
+
+// The shortcut written back as the settings write it ("Ctrl+Alt+K").
+inline std::string shortcut_text(const Shortcut& shortcut) {
+  std::string text;
+  for (auto [on, name] : {std::pair{shortcut.ctrl, "Ctrl+"}, {shortcut.alt, "Alt+"}, {shortcut.shift, "Shift+"},
+                          {shortcut.super, "Super+"}})
+    if (on) text += name;
+  return text + shortcut.key;
+}
 
 class GlobalShortcuts {
  public:

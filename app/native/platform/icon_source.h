@@ -4,7 +4,9 @@
 // may be handed to the GUI thread, so never call with a lock of Core held.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,14 @@ struct IconBitmap {
   // Blue, green, red, alpha per pixel, colour premultiplied by alpha, rows top to bottom.
   std::vector<std::uint8_t> bgra;
 };
+
+// True when every alpha is 0. The desktop's bitmaps always carry alpha (they are painted on a
+// transparent image), so such a one is a picture in which nothing was painted: no icon.
+inline bool paints_nothing(std::span<const std::uint8_t> bgra) {
+  for (std::size_t p = 3; p < bgra.size(); p += 4)
+    if (bgra[p] != 0) return false;
+  return true;
+}
 
 class IconSource {
  public:

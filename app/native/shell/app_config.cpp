@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "identity.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

@@ -14,9 +14,8 @@
 
 #include "bar/hotkey_text.h"
 #include "bar/launch.h"
-#include "commands/command_table.h"
+#include "command_table.h"
 #include "dictation/models.h"
-#include "identity.h"
 #include "phone/phone.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
@@ -27,6 +26,7 @@
 #include "shell/display_probe.h"
 #include "shell/shell.h"
 #include "shell/startup_notice.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

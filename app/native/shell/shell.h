@@ -14,19 +14,18 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "core.h"
 #include "platform/linux/gio_desktop_apps.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/linux/os_random.h"
 #include "platform/linux/posix_processes.h"
 #include "platform/linux/pulse_capture.h"
-#include "platform/linux/system_clock.h"
 #include "platform/linux/qt/dbus_notifier.h"
 #include "platform/linux/qt/keychain_store.h"
 #include "platform/linux/qt/qt_clipboard.h"
 #include "platform/linux/qt/qt_icon_source.h"
 #include "platform/linux/qt/qt_pool.h"
 #include "platform/linux/qt/x11_shortcuts.h"
+#include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "platform/linux/xtest_keys.h"
@@ -35,6 +34,7 @@
 #include "shell/bar_window.h"
 #include "shell/bridge.h"
 #include "shell/single_instance.h"
+#include "state/core.h"
 
 namespace oskelt {
 

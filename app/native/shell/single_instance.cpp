@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bar/launch.h"
-#include "identity.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

@@ -27,8 +27,8 @@
 #include "platform/key_sender.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
-#include "platform/random.h"
 #include "platform/user_dirs.h"
+#include "util/random.h"
 
 namespace oskelt::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/file_index.h"
+#include "state/file_index.h"
 
 namespace oskelt::test {
 

@@ -99,14 +99,6 @@ std::vector<std::string> hotkey_key_names() {
   return names;
 }
 
-std::string shortcut_text(const Shortcut& shortcut) {
-  std::string text;
-  for (auto [on, name] : {std::pair{shortcut.ctrl, "Ctrl+"}, {shortcut.alt, "Alt+"}, {shortcut.shift, "Shift+"},
-                          {shortcut.super, "Super+"}})
-    if (on) text += name;
-  return text + shortcut.key;
-}
-
 std::optional<std::string> apply_hotkey(GlobalShortcuts& shortcuts, std::string_view text) {
   shortcuts.unregister_all();
   auto shortcut = parse_shortcut(text);

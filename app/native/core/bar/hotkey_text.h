@@ -21,9 +21,6 @@ Result<Shortcut> parse_shortcut(std::string_view text);
 // Every key name parse_shortcut accepts, in its canonical spelling.
 std::vector<std::string> hotkey_key_names();
 
-// The shortcut written back as the settings write it ("Ctrl+Alt+K").
-std::string shortcut_text(const Shortcut& shortcut);
-
 // Unregisters the current hotkey, then registers the text's one. Nothing on success, else
 // "Raccourci « {text} » indisponible : {reason}" with no hotkey left registered.
 std::optional<std::string> apply_hotkey(GlobalShortcuts& shortcuts, std::string_view text);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "identity.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

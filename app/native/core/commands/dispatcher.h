@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/executor.h"
-#include "settings/settings.h"
+#include "state/settings.h"
 #include "util/json.h"
 
 namespace oskelt {

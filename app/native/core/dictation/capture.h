@@ -13,10 +13,10 @@
 #include <span>
 #include <vector>
 
-#include "core.h"
-#include "dictation/dictation_state.h"
 #include "platform/audio_capture.h"
 #include "platform/events.h"
+#include "state/core.h"
+#include "state/dictation_state.h"
 
 namespace oskelt {
 

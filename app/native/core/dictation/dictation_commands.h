@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "commands/dispatcher.h"
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core.h"
-#include "dictation/dictation_state.h"
 #include "platform/events.h"
+#include "state/core.h"
+#include "state/dictation_state.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core.h"
+#include "state/core.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -1,7 +1,7 @@
 #include "export/export_commands.h"
 
-#include "core.h"
 #include "export/note_export.h"
+#include "state/core.h"
 
 namespace oskelt {
 

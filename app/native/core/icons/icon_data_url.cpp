@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 namespace oskelt {
 
@@ -49,12 +49,6 @@ std::optional<std::string> make_data_url(IconSource* source, const std::string& 
 }
 
 }  // namespace
-
-bool paints_nothing(std::span<const std::uint8_t> bgra) {
-  for (std::size_t p = 3; p < bgra.size(); p += 4)
-    if (bgra[p] != 0) return false;
-  return true;
-}
 
 std::vector<std::uint8_t> straight_rgba(std::span<const std::uint8_t> bgra) {
   std::vector<std::uint8_t> out(bgra.size());

@@ -18,9 +18,6 @@ namespace oskelt {
 // or made now; nothing when there is none. The cache is keyed by the text as received.
 std::optional<std::string> icon_data_url(IconSource* source, const std::string& path);
 
-// True when every alpha is 0. The desktop's bitmaps always carry alpha (they are painted on a
-// transparent image), so such a one is a picture in which nothing was painted: no icon.
-bool paints_nothing(std::span<const std::uint8_t> bgra);
 // Premultiplied B,G,R,A to straight R,G,B,A.
 std::vector<std::uint8_t> straight_rgba(std::span<const std::uint8_t> bgra);
 // An 8-bit RGBA PNG; nothing when the encoder fails.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "phone/phone_state.h"
+#include "state/phone_state.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core.h"
+#include "state/core.h"
 #include "util/result.h"
 
 namespace oskelt {

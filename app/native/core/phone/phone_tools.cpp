@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "phone/tools_archive.h"
-#include "phone/tools_release.h"
+#include "state/tools_release.h"
 #include "sync/http_client.h"
 #include "util/json.h"
 #include "util/sha256.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "phone/phone_state.h"
+#include "state/phone_state.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "core.h"
+#include "state/core.h"
 #include "util/sleep.h"
 
 namespace oskelt {

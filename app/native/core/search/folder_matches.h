@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "search/entry_bits.h"
-#include "search/file_index.h"
 #include "search/masked_query.h"
+#include "state/file_index.h"
 
 namespace oskelt {
 

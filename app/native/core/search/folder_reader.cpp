@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "fold/fold.h"
-#include "search/path_text.h"
+#include "util/text.h"
 
 namespace oskelt {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "search/path_text.h"
+#include "util/path_text.h"
 #include "util/text.h"
 
 namespace oskelt {

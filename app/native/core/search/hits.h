@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "search/file_index.h"
+#include "state/file_index.h"
 
 namespace oskelt {
 

@@ -13,8 +13,8 @@
 #include "platform/desktop_apps.h"
 #include "search/folder_reader.h"
 #include "search/home_folder.h"
-#include "search/path_text.h"
 #include "util/json.h"
+#include "util/path_text.h"
 #include "util/text.h"
 
 namespace oskelt {

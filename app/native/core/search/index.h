@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fold/fold.h"
-#include "search/file_index.h"
+#include "state/file_index.h"
 
 namespace oskelt {
 

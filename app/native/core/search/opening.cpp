@@ -1,7 +1,7 @@
 #include "search/opening.h"
 
 #include "platform/desktop_apps.h"
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 namespace oskelt {
 

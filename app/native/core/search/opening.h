@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core.h"
+#include "state/core.h"
 #include "util/result.h"
 
 namespace oskelt {

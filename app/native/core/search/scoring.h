@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/file_index.h"
+#include "state/file_index.h"
 
 namespace oskelt {
 

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core.h"
 #include "search/best_hits.h"
-#include "search/file_index.h"
 #include "search/hits.h"
 #include "search/related_words.h"
 #include "search/scoring.h"
+#include "state/core.h"
+#include "state/file_index.h"
 
 namespace oskelt {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/dispatcher.h"
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "commands/dispatcher.h"
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

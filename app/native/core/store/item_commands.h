@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings.h"
+#include "state/settings.h"
 
 namespace oskelt {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/item.h"
+#include "state/item.h"
 #include "util/result.h"
 
 namespace oskelt {

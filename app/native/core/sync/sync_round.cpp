@@ -1,9 +1,9 @@
 #include "sync/sync_round.h"
 
-#include "core.h"
+#include "state/core.h"
+#include "state/sync_status.h"
 #include "sync/http_client.h"
 #include "sync/server_address.h"
-#include "sync/sync_status.h"
 #include "sync/sync_store.h"
 #include "util/text.h"
 

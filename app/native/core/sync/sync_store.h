@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "store/store.h"
+#include "state/store.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/random.h"
+#include "util/random.h"
 
 namespace oskelt {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "identity.h"
 #include "util/files.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "identity.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

@@ -12,8 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "identity.h"
 #include "platform/linux/qt/handed.h"
+#include "util/identity.h"
 
 namespace oskelt {
 

@@ -6,7 +6,6 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
-#include "bar/hotkey_text.h"
 #include "platform/linux/qt/gui_thread.h"
 #include "platform/linux/xkb_key_names.h"
 

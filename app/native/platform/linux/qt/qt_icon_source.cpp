@@ -22,10 +22,9 @@
 #include <future>
 #include <memory>
 
-#include "icons/icon_data_url.h"
 #include "platform/desktop_apps.h"
 #include "platform/linux/qt/handed.h"
-#include "search/path_text.h"
+#include "util/text.h"
 
 namespace oskelt {
 

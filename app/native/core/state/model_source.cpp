@@ -1,4 +1,4 @@
-#include "dictation/model_source.h"
+#include "state/model_source.h"
 
 #include <cstdlib>
 #include <sstream>

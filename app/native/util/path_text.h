@@ -8,9 +8,6 @@
 
 namespace oskelt {
 
-// Bytes that are not UTF-8 decode to U+FFFD each.
-std::string lossy_text(std::string_view bytes);
-
 // The path itself when it is UTF-8 (the usual case), else a "file://" URI of its bytes with
 // every byte other than letters, digits, "-._~" and "/" percent-encoded. A UTF-8 path that
 // itself begins with "file://" is written as a URI too, so that no text means two paths.

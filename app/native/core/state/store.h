@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "store/item.h"
+#include "state/item.h"
 #include "util/result.h"
 
 namespace oskelt {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/random.h"
+#include "util/random.h"
 
 namespace oskelt {
 

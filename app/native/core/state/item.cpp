@@ -1,4 +1,4 @@
-#include "store/item.h"
+#include "state/item.h"
 
 namespace oskelt {
 

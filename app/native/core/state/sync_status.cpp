@@ -1,6 +1,6 @@
-#include "sync/sync_status.h"
+#include "state/sync_status.h"
 
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

@@ -1,4 +1,4 @@
-#include "settings/token.h"
+#include "state/token.h"
 
 namespace oskelt {
 

@@ -1,5 +1,7 @@
 #include "util/text.h"
 
+#include "util/json.h"
+
 namespace oskelt {
 
 namespace {
@@ -102,6 +104,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
   }
   return lines;
+}
+
+std::string lossy_text(std::string_view bytes) {
+  return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
 }
 
 std::size_t count_chars(std::string_view text) {

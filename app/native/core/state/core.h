@@ -17,8 +17,6 @@
 #include <optional>
 #include <string>
 
-#include "dictation/dictation_state.h"
-#include "phone/phone_state.h"
 #include "platform/audio_capture.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
@@ -31,14 +29,16 @@
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/processes.h"
-#include "platform/random.h"
 #include "platform/user_dirs.h"
-#include "search/file_index.h"
-#include "settings/settings.h"
-#include "settings/token.h"
-#include "store/store.h"
-#include "sync/sync_status.h"
+#include "state/dictation_state.h"
+#include "state/file_index.h"
+#include "state/phone_state.h"
+#include "state/settings.h"
+#include "state/store.h"
+#include "state/sync_status.h"
+#include "state/token.h"
 #include "util/guarded.h"
+#include "util/random.h"
 #include "util/wake_channel.h"
 
 namespace oskelt {

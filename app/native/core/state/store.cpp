@@ -1,4 +1,4 @@
-#include "store/store.h"
+#include "state/store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -21,6 +21,9 @@ std::vector<std::string> split_unicode_space(std::string_view text);
 // last line rather than starting an empty one.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// Bytes that are not UTF-8 decode to U+FFFD each.
+std::string lossy_text(std::string_view bytes);
+
 // Counts characters (code points), not bytes.
 std::size_t count_chars(std::string_view text);
 

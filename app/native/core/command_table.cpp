@@ -1,4 +1,4 @@
-#include "commands/command_table.h"
+#include "command_table.h"
 
 #include "dictation/dictation_commands.h"
 #include "export/export_commands.h"

@@ -1,10 +1,10 @@
-#include "phone/tools_release.h"
+#include "state/tools_release.h"
 
 #include <cstdlib>
 #include <sstream>
 
-#include "util/sha256.h"
 #include "util/json.h"
+#include "util/sha256.h"
 
 namespace oskelt {
 

@@ -1,7 +1,6 @@
-#include "search/path_text.h"
+#include "util/path_text.h"
 
 #include "util/json.h"
-#include "util/text.h"
 
 namespace oskelt {
 
@@ -22,10 +21,6 @@ int hex_value(char c) {
 }
 
 }  // namespace
-
-std::string lossy_text(std::string_view bytes) {
-  return is_valid_utf8(bytes) ? std::string(bytes) : u32_to_utf8(utf8_to_u32(bytes));
-}
 
 std::string path_text(std::string_view bytes) {
   if (is_valid_utf8(bytes) && !bytes.starts_with(FILE_SCHEME)) return std::string(bytes);

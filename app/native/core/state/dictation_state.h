@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "dictation/model_source.h"
+#include "state/model_source.h"
 #include "util/guarded.h"
 #include "util/wake_channel.h"
 

@@ -1,4 +1,4 @@
-#include "search/file_index.h"
+#include "state/file_index.h"
 
 #include <algorithm>
 #include <array>

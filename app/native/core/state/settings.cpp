@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "state/settings.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "settings/token.h"
+#include "state/token.h"
 #include "util/files.h"
 #include "util/text.h"
 

@@ -1,4 +1,4 @@
-#include "core.h"
+#include "state/core.h"
 
 namespace oskelt {
 

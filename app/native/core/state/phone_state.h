@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "phone/tools_release.h"
 #include "platform/processes.h"
+#include "state/tools_release.h"
 #include "util/guarded.h"
 
 namespace oskelt {
