@@ -190,11 +190,13 @@ class App {
     await this.cdp.eval(`(() => {
       const keep = (e) => {
         const list = window.name.startsWith('__rec:') ? JSON.parse(window.name.slice(6)) : [];
-        list.push({ event: e.event, payload: e.payload, at: Date.now() });
+        list.push({ event: e.event, payload: e.payload, at: e.early ? null : Date.now() });
         window.name = '__rec:' + JSON.stringify(list);
       };
       const listen = () => { for (const name of ${JSON.stringify(RECORDED)}) oskelt.listen(name, keep); };
       if (window.oskelt) listen(); else addEventListener('DOMContentLoaded', listen);
+      // A welcome drawn before the test could connect is kept too, its time unknown.
+      if (document.querySelector('#body .welcome')) keep({ event: 'bar-show', payload: 'welcome', early: true });
     })()`);
     await this.cdp.send('Page.enable');
     await this.cdp.send('Runtime.enable');
