@@ -1,6 +1,6 @@
 #pragma once
 // The mask prefilter of the search: what every name a token list matches must hold, judged
-// from an entry's masks alone (search/file_index.h's NameMasks) before its name is read, and
+// from an entry's masks alone (state/file_index.h's NameMasks) before its name is read, and
 // the scan of the index's character masks that yields the entries left. Immutable once made.
 
 #include <algorithm>

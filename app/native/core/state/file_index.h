@@ -6,7 +6,7 @@
 // order (each followed by a NUL, which no name contains), the other texts in one arena, and the
 // per-entry fields in parallel arrays. A name equal to its folded form is stored once. Entries
 // share the record of the folder that lists them (its path and name), so a path costs one
-// name. Paths are the file system's bytes, names their lossy UTF-8 text (search/path_text.h).
+// name. Paths are the file system's bytes, names their lossy UTF-8 text (util/path_text.h).
 // The large arrays live in pages of their own (PageAllocator): freeing an index gives its memory
 // back whole, and a rebuild does not leave the old one's holes behind.
 // Not thread-safe by itself: readers and the writer go through Core's lock.
