@@ -54,7 +54,8 @@ NameMasks name_masks(std::string_view folded) {
     if (m.chars & char_bit(c)) m.repeated |= char_bit(c);
     if (const std::uint64_t unit = count_bit(c); (m.counts & 7 * unit) != 7 * unit) m.counts += unit;
     m.chars |= char_bit(c);
-    if (k > 0) m.pairs |= pair_bit(previous, c);
+    if (k > 0 && previous == c) m.doubled |= char_bit(c);
+    else if (k > 0) m.pairs |= pair_bit(previous, c);
     if (at_word_start) m.initials |= char_bit(c);
     at_word_start = is_separator(c);
     previous = c;
@@ -99,7 +100,7 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
   counts_.push_back(m.counts);
-  detail_.push_back({m.pairs, m.initials, m.repeated});
+  detail_.push_back({m.pairs, m.doubled, m.initials, m.repeated});
 }
 
 void FileIndex::finish() {

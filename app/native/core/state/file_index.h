@@ -59,10 +59,11 @@ inline bool counts_hold(std::uint64_t counts, std::uint64_t wanted) {
 }
 
 // What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
-// characters, the characters that start its words, the characters it holds more than once; and
-// the counts of its characters' groups.
+// different characters, the characters it holds twice in a row (exactly: hashed, "ee" would seem
+// to lie in a third of the names with three e's), the characters that start its words, the
+// characters it holds more than once; and the counts of its characters' groups.
 struct NameMasks {
-  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0, counts = 0;
+  std::uint64_t chars = 0, pairs = 0, doubled = 0, initials = 0, repeated = 0, counts = 0;
 };
 NameMasks name_masks(std::string_view folded);
 
@@ -114,7 +115,8 @@ class FileIndex {
   std::uint64_t counts(std::size_t i) const { return counts_[i]; }
   // All the masks of entry i (mask(i) holds its characters alone).
   NameMasks masks(std::size_t i) const {
-    return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated, counts_[i]};
+    const DetailMasks& d = detail_[i];
+    return {mask_[i], d.pairs, d.doubled, d.initials, d.repeated, counts_[i]};
   }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
@@ -166,7 +168,7 @@ class FileIndex {
   Array<std::uint64_t> counts_;  // apart from the other masks: a scan reads them beside mask_
   // The masks but for the characters, side by side: scoring an entry reads them together.
   struct DetailMasks {
-    std::uint64_t pairs, initials, repeated;
+    std::uint64_t pairs, doubled, initials, repeated;
   };
   Array<DetailMasks> detail_;
   std::vector<std::uint32_t> apps_;
