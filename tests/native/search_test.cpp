@@ -150,20 +150,30 @@ TEST(Search, LocationUnderAndOutsideTheHome) {
   EXPECT_EQ(search_index(index, "direct", NOW, "").at(0).location, "home › ann");
 }
 
+// The plain rules' answer, from one slice and from several (the slices cut where a word of
+// entry bits ends, the last one short).
+namespace {
+void expect_plain_answer(const FileIndex& index, const std::string& query) {
+  const auto plain = test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME);
+  for (const unsigned threads : {1u, 3u})
+    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, threads), plain)
+        << query << " on " << threads << " threads";
+}
+}  // namespace
+
 TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
   const FileIndex index = test::synthetic_index(20'000, 7);
   std::mt19937 random(11);
-  for (int q = 0; q < 400; ++q) {
-    const std::string query = test::synthetic_query(index, random);
-    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
-        << query;
-  }
+  for (int q = 0; q < 400; ++q) expect_plain_answer(index, test::synthetic_query(index, random));
   // Odd input: long, NUL, lone bytes, only separators.
   for (const std::string& query : {std::string(5000, 'a'), std::string("a\0b", 3), std::string("\xFF\xFE"),
                                   std::string("- _ . ( )"), std::string("é") + std::string(300, 'e')})
-    EXPECT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
+    expect_plain_answer(index, query);
+  // More threads than words of entries.
+  const FileIndex small = test::synthetic_index(100, 3);
+  for (const char* query : {"e", "rapport", "photos", "documents"})
+    EXPECT_EQ(search_index(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, 8),
+              test::plain_search(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
 }
 
 // The same words typed again and again: each distinct word is looked for once, and the answer
@@ -171,11 +181,7 @@ TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
 TEST(Search, RepeatedWordsAnswerWhatThePlainRulesAnswer) {
   const FileIndex index = test::synthetic_index(5'000, 8);
   std::mt19937 random(12);
-  auto agree = [&](const std::string& query) {
-    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
-        << query;
-  };
+  auto agree = [&](const std::string& query) { expect_plain_answer(index, query); };
   for (int q = 0; q < 200; ++q) {
     std::vector<std::string> words;
     for (const auto& w : query_tokens(test::synthetic_query(index, random)))
