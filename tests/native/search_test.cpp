@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <random>
+#include <thread>
 
 #include "command_table.h"
 #include "fold/fold.h"
@@ -174,6 +175,28 @@ TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
   for (const char* query : {"e", "rapport", "photos", "documents"})
     EXPECT_EQ(search_index(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, 8),
               test::plain_search(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
+}
+
+// search_files itself spreads a large index over its threads; a word typed letter by letter
+// answers at each letter what the plain rules answer.
+TEST(Search, SearchFilesOnALargeIndexAnswersWhatThePlainRulesAnswer) {
+  auto core = std::make_shared<Core>();
+  test::FakeClock clock(static_cast<std::int64_t>(test::SYNTHETIC_NOW) * 1000);
+  core->fx.clock = &clock;
+  setenv("HOME", test::SYNTHETIC_HOME, 1);
+  unsetenv("USERPROFILE");
+  *core->index.write() = test::synthetic_index(2 * SEARCH_SLICE_ENTRIES, 4);
+  const FileIndex same = test::synthetic_index(2 * SEARCH_SLICE_ENTRIES, 4);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(search_threads(same.size()), 1u);
+  }
+  for (const std::string word : {"photos", "eeee", "e a", "rapport 2024"})
+    for (std::size_t n = 1; n <= word.size(); ++n) {
+      const std::string typed = word.substr(0, n);
+      ASSERT_EQ(search_files(*core, typed, GivenUp{}),
+                test::plain_search(same, typed, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
+          << typed;
+    }
 }
 
 // The same words typed again and again: each distinct word is looked for once, and the answer

@@ -25,8 +25,8 @@ void FolderMatches::judge_all() {
   std::vector<std::uint32_t> idx;
   for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
     // An empty name holds no character. A scattered match scores 40, never enough.
+    if (!query_.may_match(index_.dir_chars(d))) continue;
     const NameMasks& masks = index_.dir_masks(d);
-    if (!query_.may_match(masks.chars)) continue;
     Rules rules = query_.rules(masks);
     rules.scattered = false;
     if (!rules.direct && !rules.initials) continue;

@@ -67,6 +67,7 @@ FileIndex::FileIndex() {
   fold_start_.push_back(0);
   const std::uint32_t empty = put_text("");
   dirs_.push_back({empty, empty, empty, 0, {}});
+  dir_chars_.push_back(0);
 }
 
 std::uint32_t FileIndex::put_text(std::string_view s) {
@@ -78,7 +79,9 @@ std::uint32_t FileIndex::put_text(std::string_view s) {
 
 FileIndex::DirId FileIndex::add_dir(std::string_view path, std::string_view name) {
   const std::string fold = fold_chars(name);
-  dirs_.push_back({put_text(path), put_text(name), put_text(fold), static_cast<std::uint32_t>(fold.size()), name_masks(fold)});
+  const NameMasks masks = name_masks(fold);
+  dirs_.push_back({put_text(path), put_text(name), put_text(fold), static_cast<std::uint32_t>(fold.size()), masks});
+  dir_chars_.push_back(masks.chars);
   return static_cast<DirId>(dirs_.size() - 1);
 }
 
@@ -122,6 +125,7 @@ void FileIndex::finish() {
   folds_.shrink_to_fit();
   text_.shrink_to_fit();
   dirs_.shrink_to_fit();
+  dir_chars_.shrink_to_fit();
   for (auto* v : {&fold_start_, &name_, &file_name_, &dir_}) v->shrink_to_fit();
   mtime_.shrink_to_fit();
   kind_.shrink_to_fit();
@@ -160,7 +164,7 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
+  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(dir_chars_) + bytes(fold_start_) + bytes(name_) +
          bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(counts_) + bytes(detail_) +
          bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) + bytes(dir_first_);
 }

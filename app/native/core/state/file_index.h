@@ -136,6 +136,9 @@ class FileIndex {
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return {text_.data() + dirs_[d].fold, dirs_[d].fold_size}; }
   const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
+  // The characters of folder d's folded name (dir_masks(d).chars), in folder order: a search
+  // that judges every folder passes over most by these alone.
+  std::uint64_t dir_chars(DirId d) const { return dir_chars_[d]; }
 
   // Bytes held, spare capacity included.
   std::size_t memory_bytes() const;
@@ -157,6 +160,7 @@ class FileIndex {
   Text folds_;
   Text text_;  // NUL-terminated texts
   Array<Dir> dirs_;
+  Array<std::uint64_t> dir_chars_;
   Array<std::uint32_t> fold_start_;  // one more than entries: where the next would start
   Array<std::uint32_t> name_;        // SAME or an offset into text_
   Array<std::uint32_t> file_name_;   // SAME or an offset into text_
