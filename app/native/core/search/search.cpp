@@ -3,6 +3,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -17,26 +22,55 @@ namespace oskelt {
 
 namespace {
 
+// Slices per thread of a search on several: a few, so that the threads that start first take
+// the share of those that start late.
+constexpr unsigned SLICES_PER_THREAD = 4;
+
+// Entries [first, end) of the index; first is a multiple of 64, so that a slice's entries fill
+// whole words of entry bits.
+struct Slice {
+  std::size_t first, end;
+};
+
 // What the slices of one search share, made once: the query with its masks, the related words'
-// token lists, and the folders whose name matches.
-struct SharedQuery {
-  SharedQuery(const FileIndex& index, std::vector<std::string> tokens) : query(std::move(tokens)), folders(index, query) {
+// token lists, the folders whose name matches, the slices themselves, and the first two groups
+// of entries (the applications and the others that count as new, newest first) with their bits.
+// Each slice sets only its own words of the direct pass's bits.
+struct SharedSearch {
+  SharedSearch(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now, std::size_t slices)
+      : query(std::move(tokens)), folders(index, query) {
     for (auto& alt : search_alternatives(query.query.tokens)) {
       alternatives.emplace_back(std::move(alt));
       alternatives_chars &= alternatives.back().chars();
     }
+    const std::size_t blocks = std::max<std::size_t>((index.size() + 63) / 64, 1);
+    slice_entries = (blocks + slices - 1) / slices * 64;
+    recent.resize((index.size() + slice_entries - 1) / slice_entries);
+    recent_bits = EntryBits(index.size());
+    const auto newest = index.newest_first();
+    const auto end = std::partition_point(newest.begin(), newest.end(),
+                                          [&](std::uint32_t e) { return is_recent(index.mtime(e), now); });
+    for (auto e = newest.begin(); e != end; ++e) recent[*e / slice_entries].push_back(*e), recent_bits.set(*e);
+    not_rest = recent_bits;
+    for (const std::uint32_t e : index.apps()) not_rest.set(e);
+    if (!query.only_char().empty()) decided = EntryBits(index.size());
+  }
+
+  std::size_t slice_count() const { return recent.size(); }
+  Slice slice(std::size_t k, std::size_t entries) const {
+    return {k * slice_entries, std::min(entries, (k + 1) * slice_entries)};
   }
 
   const MaskedQuery query;
   std::vector<MaskedQuery> alternatives;
   std::uint64_t alternatives_chars = ~0ull;  // the characters every alternative holds
   FolderMatches folders;
-};
-
-// Entries [first, end) of the index; first is a multiple of 64, so that a slice's entries fill
-// whole words of entry bits.
-struct Slice {
-  std::size_t first, end;
+  std::size_t slice_entries;
+  std::vector<std::vector<std::uint32_t>> recent;  // each slice's entries (not applications) that count as new
+  EntryBits recent_bits;                           // the same, all slices
+  EntryBits not_rest;                              // the entries of the first two groups
+  // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
+  EntryBits decided;
 };
 
 // One search over one slice of an index: the best hits among its entries. Every entry's hit is
@@ -50,13 +84,17 @@ struct Slice {
 // be kept is left out.
 class Search {
  public:
-  Search(const FileIndex& index, SharedQuery& shared, Slice slice, std::uint64_t now, const GivenUp& given_up)
+  Search(const FileIndex& index, SharedSearch& shared, std::size_t slice, std::uint64_t now, const GivenUp& given_up)
       : index_(index),
         query_(shared.query),
         alternatives_(shared.alternatives),
         alternatives_chars_(shared.alternatives_chars),
         folders_(shared.folders),
-        slice_(slice),
+        slice_(shared.slice(slice, index.size())),
+        recent_(shared.recent[slice]),
+        recent_bits_(shared.recent_bits),
+        not_rest_(shared.not_rest),
+        decided_(shared.decided),
         now_(now),
         given_up_(given_up) {}
 
@@ -154,19 +192,10 @@ class Search {
     }
   }
 
-  // The first two groups of the slice: the applications, and the other entries that count as new
-  // now (the first ones newest first); and the entries of either, one bit each.
+  // The slice's applications, the first group.
   void find_groups() {
     const auto& apps = index_.apps();
     apps_ = {std::lower_bound(apps.begin(), apps.end(), slice_.first), std::lower_bound(apps.begin(), apps.end(), slice_.end)};
-    const auto newest = index_.newest_first();
-    const auto end = std::partition_point(newest.begin(), newest.end(),
-                                          [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
-    recent_bits_ = EntryBits(index_.size());
-    for (auto e = newest.begin(); e != end; ++e)
-      if (*e >= slice_.first && *e < slice_.end) recent_.push_back(*e), recent_bits_.set(*e);
-    not_rest_ = recent_bits_;
-    for (const std::uint32_t e : apps_) not_rest_.set(e);
   }
   bool is_recent_entry(std::size_t e) const { return recent_bits_.test(e); }
 
@@ -194,7 +223,6 @@ class Search {
   // The entries holding the one character, in one pass over the slice's folded names (moving to
   // the next name after each hit): each is a direct hit, its score read off the place found.
   void direct_pass(std::string_view word) {
-    decided_ = EntryBits(index_.size());
     const std::string_view folds = index_.folds();
     const std::size_t end = index_.fold_start(slice_.end);
     std::size_t pos = index_.fold_start(slice_.first), e = slice_.first;
@@ -302,42 +330,65 @@ class Search {
   const std::uint64_t alternatives_chars_;
   FolderMatches& folders_;
   const Slice slice_;
+  const std::vector<std::uint32_t>& recent_;  // the slice's entries (not applications) that count as new
+  const EntryBits& recent_bits_;
+  const EntryBits& not_rest_;
+  EntryBits& decided_;
   const std::uint64_t now_;
   const GivenUp& given_up_;
   bool gave_up_ = false;
   BestHits best_;
   std::vector<std::uint32_t> idx_;
-  // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
-  EntryBits decided_;
   std::span<const std::uint32_t> apps_;  // the slice's applications
-  std::vector<std::uint32_t> recent_;    // its other entries that count as new
-  EntryBits recent_bits_;              // the same
-  EntryBits not_rest_;                 // the entries of the first two groups
 };
 
-// The best hits of every slice, each found on a thread of its own (the first on the calling
-// one), merged in the one order of ranking: the same hits whatever the slices. Nothing once
-// given up.
-std::optional<std::vector<RankedHit>> search_slices(const FileIndex& index, std::vector<std::string> tokens,
-                                                    std::uint64_t now, const GivenUp& given_up, unsigned threads) {
-  SharedQuery shared(index, std::move(tokens));
-  const std::size_t blocks = (index.size() + 63) / 64;
-  const std::size_t slices = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(blocks, 1));
-  std::vector<std::optional<std::vector<RankedHit>>> found(slices);
-  auto run = [&](std::size_t k) {
-    const Slice slice{k * blocks / slices * 64, std::min(index.size(), (k + 1) * blocks / slices * 64)};
-    found[k] = Search(index, shared, slice, now, given_up).run();
-  };
-  std::vector<std::thread> workers;
-  for (std::size_t k = 1; k < slices; ++k) {
-    try {
-      workers.emplace_back(run, k);
-    } catch (const std::system_error&) {  // no thread to be had: this one does it
-      run(k);
+// The slices of one search not yet taken, and how many are done: shared with the threads that
+// help, which on a busy machine may start only once the search is over and then find none left
+// to take. A helper touches the search only through a slice it took, while the search waits.
+struct SliceQueue {
+  explicit SliceQueue(std::size_t count) : count(count) {}
+
+  // Runs the slices left, one at a time, until none is.
+  void help(const std::function<void(std::size_t)>* run) {
+    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+      (*run)(k);
+      const std::lock_guard lock(mutex);
+      if (++done == count) all_done.notify_all();
     }
   }
-  run(0);
-  for (auto& w : workers) w.join();
+  void wait() {
+    std::unique_lock lock(mutex);
+    all_done.wait(lock, [&] { return done == count; });
+  }
+
+  const std::size_t count;
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::size_t done = 0;
+};
+
+// The best hits of every slice, merged in the one order of ranking: the same hits whatever the
+// slices. With more than one thread, the index is cut in a few slices per thread, taken in turn
+// by the calling thread and by helpers started for this search, so that a helper that starts
+// late costs nothing. Nothing once given up.
+std::optional<std::vector<RankedHit>> search_slices(const FileIndex& index, std::vector<std::string> tokens,
+                                                    std::uint64_t now, const GivenUp& given_up, unsigned threads) {
+  SharedSearch shared(index, std::move(tokens), now, threads > 1 ? threads * SLICES_PER_THREAD : 1);
+  std::vector<std::optional<std::vector<RankedHit>>> found(shared.slice_count());
+  const std::function<void(std::size_t)> run = [&](std::size_t k) {
+    found[k] = Search(index, shared, k, now, given_up).run();
+  };
+  const auto queue = std::make_shared<SliceQueue>(found.size());
+  for (unsigned t = 1; t < threads && t < found.size(); ++t) {
+    try {
+      std::thread([queue, run = &run] { queue->help(run); }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: fewer hands
+      break;
+    }
+  }
+  queue->help(&run);
+  queue->wait();
   BestHits best;
   for (const auto& hits : found) {
     if (!hits) return std::nullopt;

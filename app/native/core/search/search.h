@@ -2,9 +2,10 @@
 // search_files: the best eight index entries for the bar's query, found by their names, by a
 // related word of a few everyday topics, or by the name of the folder that lists them.
 // Runs on a pool thread, beside others, and holds the index's read lock for one whole pass;
-// never fails. A large index is searched in slices, each on a thread of its own started for
-// this search and ended with it (none is kept waiting between searches); the answer is the same
-// whatever the number of slices.
+// never fails. A large index is searched in slices, taken in turn by the calling thread and by
+// a few helper threads started for this search, which end once no slice is left (none waits
+// between searches, and one that starts late finds nothing to do); the answer is the same
+// whatever the slices and threads.
 // Its pieces: the mask prefilter (masked_query.h), the scores and bonuses (scoring.h), the
 // related words (related_words.h), the matching folders (folder_matches.h), the hits kept
 // (best_hits.h) and the hits written out (hits.h).
@@ -29,8 +30,8 @@ namespace oskelt {
 // is no longer wanted (a newer query came). A search then stops and answers nothing.
 using GivenUp = std::function<bool()>;
 
-// A slice per this many entries, on at most SEARCH_MAX_THREADS threads: below it, starting a
-// thread costs more than it saves.
+// A thread per this many entries, at most SEARCH_MAX_THREADS: below it, starting a thread
+// costs more than it saves.
 inline constexpr std::size_t SEARCH_SLICE_ENTRIES = 50'000;
 inline constexpr unsigned SEARCH_MAX_THREADS = 4;
 // The threads search_files gives an index of this many entries (never more than the machine's
