@@ -38,6 +38,8 @@ class MaskedQuery {
     return {holds(m.pairs, pairs_) && holds(m.doubled, doubled_) && counts_hold(m.counts, token_counts_),
             repeats && holds(m.initials, chars_), repeats && scattered_};
   }
+  // The pairs every name its direct rule matches holds.
+  std::uint64_t pairs() const { return pairs_; }
   // The counts every name it matches holds, when they say more than the characters do (a
   // group holds two or more); else 0, which every name holds.
   std::uint64_t counts() const { return scan_counts_; }
@@ -90,6 +92,16 @@ struct CharScan {
     for (std::size_t k = 0; k < count; ++k)
       bits |= static_cast<std::uint64_t>(((masks[k] & wanted) == wanted) & counts_hold(counts[k], wanted_counts)) << k;
     return bits;
+  }
+  // The entries of block(b) whose pairs also hold `pairs`: those the direct rule may match.
+  std::uint64_t direct_block(std::size_t b, std::uint64_t pairs) const {
+    const std::uint64_t bits = block(b);
+    if (bits == 0) return 0;
+    const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
+    const std::uint64_t* masks = index.pair_masks() + first;
+    std::uint64_t having = 0;
+    for (std::size_t k = 0; k < count; ++k) having |= static_cast<std::uint64_t>((masks[k] & pairs) == pairs) << k;
+    return bits & having;
   }
 };
 

@@ -73,6 +73,18 @@ struct SharedSearch {
   EntryBits decided;
 };
 
+// The entries a name rule may match, for the pass over the rest (neither applications nor new):
+// once a hit by initials (60, no bonus there) could no longer be kept, only the direct rule
+// could give one, and the scan passes over the names whose pairs lack the query's unread.
+struct NameScan {
+  CharScan chars;
+  std::uint64_t pairs;
+  const BestHits& best;
+
+  bool holds(std::size_t e) const { return chars.holds(e); }
+  std::uint64_t block(std::size_t b) const { return best.may_keep(60) ? chars.block(b) : chars.direct_block(b, pairs); }
+};
+
 // One search over one slice of an index: the best hits among its entries. Every entry's hit is
 // decided by the first rule that succeeds on it: its name, a related word, its folder's name.
 // The entries are taken in passes that yield the better hits first: the entries whose masks
@@ -108,7 +120,7 @@ class Search {
       direct_pass(query_.only_char());
     else
       each_candidate(
-          CharScan{index_, query_.chars(), query_.counts()}, 110, 145,
+          NameScan{CharScan{index_, query_.chars(), query_.counts()}, query_.pairs(), best_}, 110, 145,
           [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (gave_up()) return std::nullopt;
@@ -195,7 +207,8 @@ class Search {
   // The slice's applications, the first group.
   void find_groups() {
     const auto& apps = index_.apps();
-    apps_ = {std::lower_bound(apps.begin(), apps.end(), slice_.first), std::lower_bound(apps.begin(), apps.end(), slice_.end)};
+    apps_ = {std::lower_bound(apps.begin(), apps.end(), slice_.first),
+             std::lower_bound(apps.begin(), apps.end(), slice_.end)};
   }
   bool is_recent_entry(std::size_t e) const { return recent_bits_.test(e); }
 
@@ -400,8 +413,8 @@ std::optional<std::vector<RankedHit>> search_slices(const FileIndex& index, std:
 }  // namespace
 
 unsigned search_threads(std::size_t entries) {
-  const std::size_t wanted = entries / SEARCH_SLICE_ENTRIES;
-  return static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, std::min(SEARCH_MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()))));
+  const unsigned most = std::min(SEARCH_MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<unsigned>(std::clamp<std::size_t>(entries / SEARCH_SLICE_ENTRIES, 1, most));
 }
 
 std::optional<std::vector<SearchHit>> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,

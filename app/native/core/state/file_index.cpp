@@ -103,6 +103,7 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
   counts_.push_back(m.counts);
+  pairs_.push_back(m.pairs);
   detail_.push_back({m.pairs, m.doubled, m.initials, m.repeated});
 }
 
@@ -132,6 +133,7 @@ void FileIndex::finish() {
   ascii_.shrink_to_fit();
   mask_.shrink_to_fit();
   counts_.shrink_to_fit();
+  pairs_.shrink_to_fit();
   detail_.shrink_to_fit();
   apps_.shrink_to_fit();
 }
@@ -164,9 +166,10 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(dir_chars_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(counts_) + bytes(detail_) +
-         bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) + bytes(dir_first_);
+  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(dir_chars_) + bytes(fold_start_) +
+         bytes(name_) + bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 +
+         bytes(mask_) + bytes(counts_) + bytes(pairs_) + bytes(detail_) + bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) +
+         bytes(dir_first_);
 }
 
 }  // namespace oskelt

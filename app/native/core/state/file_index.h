@@ -112,6 +112,9 @@ class FileIndex {
   const std::uint64_t* char_masks() const { return mask_.data(); }
   // The counts of every entry's character groups, in entry order, likewise.
   const std::uint64_t* char_counts() const { return counts_.data(); }
+  // The masks of every entry's pairs of characters, likewise (a copy of those of masks(i), which
+  // scoring an entry reads together).
+  const std::uint64_t* pair_masks() const { return pairs_.data(); }
   std::uint64_t counts(std::size_t i) const { return counts_[i]; }
   // All the masks of entry i (mask(i) holds its characters alone).
   NameMasks masks(std::size_t i) const {
@@ -170,6 +173,7 @@ class FileIndex {
   Array<bool> ascii_;
   Array<std::uint64_t> mask_;
   Array<std::uint64_t> counts_;  // apart from the other masks: a scan reads them beside mask_
+  Array<std::uint64_t> pairs_;   // likewise
   // The masks but for the characters, side by side: scoring an entry reads them together.
   struct DetailMasks {
     std::uint64_t pairs, doubled, initials, repeated;
