@@ -4,6 +4,8 @@
 //       characters, synonym rows, several words) one pass of the folded query, goal search/F at
 //       most 2 at p99; for the shapes users also type or paste (repeated letters, many short
 //       words, punctuation, pasted sentences) one pass per distinct word, goal at most 3;
+//       Then the words typed in the bar, every prefix a search, timed elapsed as search_files
+//       runs them (goal: at most 3 ms each, what a keystroke leaves the search);
 //   (b) build_index on a synthetic folder tree beside fd (goal: at most 1.5x) and find;
 //   (c) the index's memory per entry beside the bytes of the strings it holds;
 //   (d) the index as the process holds it: the resident growth at the first build_index of the
@@ -120,6 +122,9 @@ constexpr double RESIDENT_GOAL = 2.0;  // resident growth / strings after the fi
 constexpr int REBUILDS = 5;
 constexpr int QUERIES_PER_CLASS = 200;
 constexpr int CHECKED_PER_CLASS = 10;
+// The page's share of a keystroke's 16 ms left to the search, elapsed.
+constexpr double TYPING_GOAL_MS = 3.0;
+constexpr int TYPING_ROUNDS = 15;
 
 std::string joined_tokens(std::string_view query) {
   std::string out;
@@ -169,12 +174,52 @@ std::vector<std::string> class_queries(const FileIndex& index, std::mt19937& ran
   return out;
 }
 
-bool agrees_with_plain(const FileIndex& index, const std::string& query) {
-  if (search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME) ==
+bool agrees_with_plain(const FileIndex& index, const std::string& query, unsigned threads = 1) {
+  if (search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, threads) ==
       test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
     return true;
   std::printf("MISMATCH with the plain search for the query \"%s\"\n", query.c_str());
   return false;
+}
+
+// The words typed in the bar, each letter a search, as search_files runs them: on the threads it
+// gives this index, and on one.
+void bench_typing(const FileIndex& index) {
+  const unsigned threads = search_threads(index.size());
+  std::printf("  typing, each prefix of the word a search as typed (elapsed time, median of %d; search_files on %u"
+              " threads, beside one thread and F)\n", TYPING_ROUNDS, threads);
+  bool all_met = true;
+  for (const char* word : {"e", "eeee", "ra", "photos", "zzsentinel", "rapport 2024"}) {
+    double worst = 0;
+    std::string worst_prefix;
+    double worst_one = 0, worst_f = 0;
+    const std::string w = word;
+    for (std::size_t n = 1; n <= w.size(); ++n) {
+      const std::string prefix = w.substr(0, n);
+      if ((prefix.back() & 0xC0) == 0x80 || prefix.back() == ' ') continue;
+      if (!agrees_with_plain(index, prefix, threads)) std::exit(1);
+      std::vector<double> many, one, f;
+      std::size_t sink = 0;
+      for (int round = 0; round < TYPING_ROUNDS; ++round) {
+        auto start = Steady::now();
+        sink += memmem_pass(index.folds(), joined_tokens(prefix));
+        f.push_back(ms_since(start));
+        start = Steady::now();
+        sink += search_index(index, prefix, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, threads).size();
+        many.push_back(ms_since(start));
+        start = Steady::now();
+        sink += search_index(index, prefix, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, 1).size();
+        one.push_back(ms_since(start));
+      }
+      if (const double m = percentile(many, 0.5); m >= worst || !sink)
+        worst = m, worst_prefix = prefix, worst_one = percentile(one, 0.5), worst_f = percentile(f, 0.5);
+    }
+    all_met &= worst <= TYPING_GOAL_MS;
+    std::printf("    %-14s slowest prefix %-14s %5.2f ms (goal <= %.1f: %s) | one thread %5.2f ms | F %5.2f ms\n",
+                ("\"" + w + "\"").c_str(), ("\"" + worst_prefix + "\"").c_str(), worst, TYPING_GOAL_MS,
+                worst <= TYPING_GOAL_MS ? "met" : "NOT MET", worst_one, worst_f);
+  }
+  std::printf("  typing goals %s\n", all_met ? "met" : "NOT all met");
 }
 
 void bench_search() {
@@ -226,6 +271,7 @@ void bench_search() {
   }
   std::printf("  %d queries per class, %d of each checked against the plain search; goals %s\n", QUERIES_PER_CLASS,
               CHECKED_PER_CLASS, all_met ? "met" : "NOT all met");
+  bench_typing(index);
   std::printf("(c) memory\n");
   print_memory("synthetic index", index);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <random>
+#include <thread>
 
 #include "command_table.h"
 #include "fold/fold.h"
@@ -150,20 +151,52 @@ TEST(Search, LocationUnderAndOutsideTheHome) {
   EXPECT_EQ(search_index(index, "direct", NOW, "").at(0).location, "home › ann");
 }
 
+// The plain rules' answer, from one slice and from several (the slices cut where a word of
+// entry bits ends, the last one short).
+namespace {
+void expect_plain_answer(const FileIndex& index, const std::string& query) {
+  const auto plain = test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME);
+  for (const unsigned threads : {1u, 3u})
+    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, threads), plain)
+        << query << " on " << threads << " threads";
+}
+}  // namespace
+
 TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
   const FileIndex index = test::synthetic_index(20'000, 7);
   std::mt19937 random(11);
-  for (int q = 0; q < 400; ++q) {
-    const std::string query = test::synthetic_query(index, random);
-    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
-        << query;
-  }
+  for (int q = 0; q < 400; ++q) expect_plain_answer(index, test::synthetic_query(index, random));
   // Odd input: long, NUL, lone bytes, only separators.
   for (const std::string& query : {std::string(5000, 'a'), std::string("a\0b", 3), std::string("\xFF\xFE"),
                                   std::string("- _ . ( )"), std::string("é") + std::string(300, 'e')})
-    EXPECT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
+    expect_plain_answer(index, query);
+  // More threads than words of entries.
+  const FileIndex small = test::synthetic_index(100, 3);
+  for (const char* query : {"e", "rapport", "photos", "documents"})
+    EXPECT_EQ(search_index(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME, 8),
+              test::plain_search(small, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME));
+}
+
+// search_files itself spreads a large index over its threads; a word typed letter by letter
+// answers at each letter what the plain rules answer.
+TEST(Search, SearchFilesOnALargeIndexAnswersWhatThePlainRulesAnswer) {
+  auto core = std::make_shared<Core>();
+  test::FakeClock clock(static_cast<std::int64_t>(test::SYNTHETIC_NOW) * 1000);
+  core->fx.clock = &clock;
+  setenv("HOME", test::SYNTHETIC_HOME, 1);
+  unsetenv("USERPROFILE");
+  *core->index.write() = test::synthetic_index(2 * SEARCH_SLICE_ENTRIES, 4);
+  const FileIndex same = test::synthetic_index(2 * SEARCH_SLICE_ENTRIES, 4);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(search_threads(same.size()), 1u);
+  }
+  for (const std::string word : {"photos", "eeee", "e a", "rapport 2024"})
+    for (std::size_t n = 1; n <= word.size(); ++n) {
+      const std::string typed = word.substr(0, n);
+      ASSERT_EQ(search_files(*core, typed, GivenUp{}),
+                test::plain_search(same, typed, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
+          << typed;
+    }
 }
 
 // The same words typed again and again: each distinct word is looked for once, and the answer
@@ -171,11 +204,7 @@ TEST(Search, AnswersWhatThePlainRulesAnswerOnRandomQueries) {
 TEST(Search, RepeatedWordsAnswerWhatThePlainRulesAnswer) {
   const FileIndex index = test::synthetic_index(5'000, 8);
   std::mt19937 random(12);
-  auto agree = [&](const std::string& query) {
-    ASSERT_EQ(search_index(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME),
-              test::plain_search(index, query, test::SYNTHETIC_NOW, test::SYNTHETIC_HOME))
-        << query;
-  };
+  auto agree = [&](const std::string& query) { expect_plain_answer(index, query); };
   for (int q = 0; q < 200; ++q) {
     std::vector<std::string> words;
     for (const auto& w : query_tokens(test::synthetic_query(index, random)))

@@ -5,24 +5,28 @@
 namespace oskelt {
 
 const EntryBits& FolderMatches::entries() {
-  if (!entries_.empty() || !any()) return entries_;
-  entries_ = EntryBits(index_.size());
-  for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
-    if (!matching_[d]) continue;
-    for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_.set(*e);
-  }
+  if (!any()) return entries_;
+  std::call_once(listed_, [&] {
+    entries_ = EntryBits(index_.size());
+    for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
+      if (!matching_[d]) continue;
+      for (auto [e, end] = index_.dir_entries(d); e != end; ++e) entries_.set(*e);
+    }
+  });
   return entries_;
 }
 
 void FolderMatches::judge() {
-  if (judged_) return;
-  judged_ = true;
+  std::call_once(judged_, [&] { judge_all(); });
+}
+
+void FolderMatches::judge_all() {
   matching_.assign(index_.dir_count(), false);
   std::vector<std::uint32_t> idx;
   for (FileIndex::DirId d = 0; d < index_.dir_count(); ++d) {
     // An empty name holds no character. A scattered match scores 40, never enough.
+    if (!query_.may_match(index_.dir_chars(d))) continue;
     const NameMasks& masks = index_.dir_masks(d);
-    if (!query_.may_match(masks.chars)) continue;
     Rules rules = query_.rules(masks);
     rules.scattered = false;
     if (!rules.direct && !rules.initials) continue;

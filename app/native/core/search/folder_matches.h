@@ -1,8 +1,10 @@
 #pragma once
 // The folders whose name matches a query well enough (FOLDER_MIN_MATCH or more) for the entries
-// they list to be hits, all judged the first time one is asked. One search's, on its thread;
-// the index and the query outlive it.
+// they list to be hits, all judged the first time one is asked. One search's, shared by the
+// threads of its slices (each judgement is made once, by the first to ask); the index and the
+// query outlive it.
 
+#include <mutex>
 #include <vector>
 
 #include "search/entry_bits.h"
@@ -25,10 +27,12 @@ class FolderMatches {
 
  private:
   void judge();
+  void judge_all();
 
   const FileIndex& index_;
   const MaskedQuery& query_;
-  bool judged_ = false, any_ = false;
+  std::once_flag judged_, listed_;
+  bool any_ = false;
   std::vector<bool> matching_;
   EntryBits entries_;
 };

@@ -23,6 +23,7 @@ MaskedQuery::MaskedQuery(std::vector<std::string> tokens) : query(std::move(toke
   for (const auto& token : query.distinct) {
     const NameMasks m = name_masks(token);
     pairs_ |= m.pairs;
+    doubled_ |= m.doubled;
     token_counts_ = max_counts(token_counts_, m.counts);
   }
   // A group counted twice or more says what the characters cannot.

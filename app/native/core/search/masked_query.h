@@ -26,17 +26,20 @@ class MaskedQuery {
   bool may_match(std::uint64_t chars_mask) const { return holds(chars_mask, chars_); }
   std::uint64_t chars() const { return chars_; }
   // The rules that may succeed on a name of these masks, once may_match holds for it: the direct
-  // rule needs the pairs of characters within each word, the initials rule the characters at
-  // word starts, and both it and the scattered rule each character the query holds twice.
+  // rule needs the pairs of characters within each word (the doubled ones exactly), the initials
+  // rule the characters at word starts, and both it and the scattered rule each character the
+  // query holds twice.
   // When every token is one character, a name that lacks a token lacks a character the other
   // rules need: the direct rule alone decides.
   // The direct rule also needs the counts of the tokens' groups, token by token; the others
   // those of the joined tokens.
   Rules rules(const NameMasks& m) const {
     const bool repeats = !single_chars_ && holds(m.repeated, repeated_) && counts_hold(m.counts, joined_counts_);
-    return {holds(m.pairs, pairs_) && counts_hold(m.counts, token_counts_), repeats && holds(m.initials, chars_),
-            repeats && scattered_};
+    return {holds(m.pairs, pairs_) && holds(m.doubled, doubled_) && counts_hold(m.counts, token_counts_),
+            repeats && holds(m.initials, chars_), repeats && scattered_};
   }
+  // The pairs every name its direct rule matches holds.
+  std::uint64_t pairs() const { return pairs_; }
   // The counts every name it matches holds, when they say more than the characters do (a
   // group holds two or more); else 0, which every name holds.
   std::uint64_t counts() const { return scan_counts_; }
@@ -55,7 +58,7 @@ class MaskedQuery {
 
  private:
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
-  std::uint64_t chars_ = 0, pairs_ = 0, repeated_ = 0;
+  std::uint64_t chars_ = 0, pairs_ = 0, doubled_ = 0, repeated_ = 0;
   // Per group, the most of any one token, and those of the joined tokens.
   std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0;
   bool scattered_ = false, single_chars_ = true;
@@ -89,6 +92,16 @@ struct CharScan {
     for (std::size_t k = 0; k < count; ++k)
       bits |= static_cast<std::uint64_t>(((masks[k] & wanted) == wanted) & counts_hold(counts[k], wanted_counts)) << k;
     return bits;
+  }
+  // The entries of block(b) whose pairs also hold `pairs`: those the direct rule may match.
+  std::uint64_t direct_block(std::size_t b, std::uint64_t pairs) const {
+    const std::uint64_t bits = block(b);
+    if (bits == 0) return 0;
+    const std::size_t first = b * 64, count = std::min<std::size_t>(64, index.size() - first);
+    const std::uint64_t* masks = index.pair_masks() + first;
+    std::uint64_t having = 0;
+    for (std::size_t k = 0; k < count; ++k) having |= static_cast<std::uint64_t>((masks[k] & pairs) == pairs) << k;
+    return bits & having;
   }
 };
 

@@ -3,6 +3,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
 
 #include "fold/fold.h"
 #include "search/entry_bits.h"
@@ -14,23 +22,93 @@ namespace oskelt {
 
 namespace {
 
-// One search over one index. Every entry's hit is decided by the first rule that succeeds on
-// it: its name, a related word, its folder's name. The entries are taken in passes that yield
-// the better hits first: the entries whose masks allow a name rule (for a query of one
-// character, typed once or more, a pass that streams through all folded names for its direct
-// hits instead), then a related word, then those of a matching folder, each pass taking
-// applications first, then new entries, then the rest. Once eight hits are kept, an entry whose
-// score is bounded below them (by its kind, then its age and masks, before its name is read) is
-// passed over, and a group or pass whose best score could not be kept is left out.
+// Slices per thread of a search on several: a few, so that the threads that start first take
+// the share of those that start late.
+constexpr unsigned SLICES_PER_THREAD = 4;
+
+// Entries [first, end) of the index; first is a multiple of 64, so that a slice's entries fill
+// whole words of entry bits.
+struct Slice {
+  std::size_t first, end;
+};
+
+// What the slices of one search share, made once: the query with its masks, the related words'
+// token lists, the folders whose name matches, the slices themselves, and the first two groups
+// of entries (the applications and the others that count as new, newest first) with their bits.
+// Each slice sets only its own words of the direct pass's bits.
+struct SharedSearch {
+  SharedSearch(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now, std::size_t slices)
+      : query(std::move(tokens)), folders(index, query) {
+    for (auto& alt : search_alternatives(query.query.tokens)) {
+      alternatives.emplace_back(std::move(alt));
+      alternatives_chars &= alternatives.back().chars();
+    }
+    const std::size_t blocks = std::max<std::size_t>((index.size() + 63) / 64, 1);
+    slice_entries = (blocks + slices - 1) / slices * 64;
+    recent.resize((index.size() + slice_entries - 1) / slice_entries);
+    recent_bits = EntryBits(index.size());
+    const auto newest = index.newest_first();
+    const auto end = std::partition_point(newest.begin(), newest.end(),
+                                          [&](std::uint32_t e) { return is_recent(index.mtime(e), now); });
+    for (auto e = newest.begin(); e != end; ++e) recent[*e / slice_entries].push_back(*e), recent_bits.set(*e);
+    not_rest = recent_bits;
+    for (const std::uint32_t e : index.apps()) not_rest.set(e);
+    if (!query.only_char().empty()) decided = EntryBits(index.size());
+  }
+
+  std::size_t slice_count() const { return recent.size(); }
+  Slice slice(std::size_t k, std::size_t entries) const {
+    return {k * slice_entries, std::min(entries, (k + 1) * slice_entries)};
+  }
+
+  const MaskedQuery query;
+  std::vector<MaskedQuery> alternatives;
+  std::uint64_t alternatives_chars = ~0ull;  // the characters every alternative holds
+  FolderMatches folders;
+  std::size_t slice_entries;
+  std::vector<std::vector<std::uint32_t>> recent;  // each slice's entries (not applications) that count as new
+  EntryBits recent_bits;                           // the same, all slices
+  EntryBits not_rest;                              // the entries of the first two groups
+  // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
+  EntryBits decided;
+};
+
+// The entries a name rule may match, for the pass over the rest (neither applications nor new):
+// once a hit by initials (60, no bonus there) could no longer be kept, only the direct rule
+// could give one, and the scan passes over the names whose pairs lack the query's unread.
+struct NameScan {
+  CharScan chars;
+  std::uint64_t pairs;
+  const BestHits& best;
+
+  bool holds(std::size_t e) const { return chars.holds(e); }
+  std::uint64_t block(std::size_t b) const { return best.may_keep(60) ? chars.block(b) : chars.direct_block(b, pairs); }
+};
+
+// One search over one slice of an index: the best hits among its entries. Every entry's hit is
+// decided by the first rule that succeeds on it: its name, a related word, its folder's name.
+// The entries are taken in passes that yield the better hits first: the entries whose masks
+// allow a name rule (for a query of one character, typed once or more, a pass that streams
+// through all folded names for its direct hits instead), then a related word, then those of a
+// matching folder, each pass taking applications first, then new entries, then the rest. Once
+// eight hits are kept, an entry whose score is bounded below them (by its kind, then its age and
+// masks, before its name is read) is passed over, and a group or pass whose best score could not
+// be kept is left out.
 class Search {
  public:
-  Search(const FileIndex& index, std::vector<std::string> tokens, std::uint64_t now, const GivenUp& given_up)
-      : index_(index), query_(std::move(tokens)), folders_(index, query_), now_(now), given_up_(given_up) {
-    for (auto& alt : search_alternatives(query_.query.tokens)) {
-      alternatives_.emplace_back(std::move(alt));
-      alternatives_chars_ &= alternatives_.back().chars();
-    }
-  }
+  Search(const FileIndex& index, SharedSearch& shared, std::size_t slice, std::uint64_t now, const GivenUp& given_up)
+      : index_(index),
+        query_(shared.query),
+        alternatives_(shared.alternatives),
+        alternatives_chars_(shared.alternatives_chars),
+        folders_(shared.folders),
+        slice_(shared.slice(slice, index.size())),
+        recent_(shared.recent[slice]),
+        recent_bits_(shared.recent_bits),
+        not_rest_(shared.not_rest),
+        decided_(shared.decided),
+        now_(now),
+        given_up_(given_up) {}
 
   // Nothing once given up.
   std::optional<std::vector<RankedHit>> run() {
@@ -42,7 +120,7 @@ class Search {
       direct_pass(query_.only_char());
     else
       each_candidate(
-          CharScan{index_, query_.chars(), query_.counts()}, 110, 145,
+          NameScan{CharScan{index_, query_.chars(), query_.counts()}, query_.pairs(), best_}, 110, 145,
           [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (gave_up()) return std::nullopt;
@@ -74,15 +152,15 @@ class Search {
   template <class Scan, class Test, class Visit>
   void each_candidate(const Scan& scan, std::int32_t most, std::int32_t app_most, Test test, Visit visit) {
     auto holds = [&](std::size_t e) { return scan.holds(e); };
-    if (best_.may_keep(app_most + 3)) in_batches(list_source(index_.apps(), holds), test, visit);
+    if (best_.may_keep(app_most + 3)) in_batches(list_source(apps_, holds), test, visit);
     if (best_.may_keep(most + 3)) in_batches(list_source(recent_, holds), test, visit);
     if (!best_.may_keep(most)) return;
-    std::size_t block = 0;
+    std::size_t block = slice_.first / 64;
     std::uint64_t pending = 0;
     in_batches(
         [&]() -> std::size_t {
           while (pending == 0) {
-            if (block * 64 >= index_.size()) return NONE;
+            if (block * 64 >= slice_.end) return NONE;
             pending = scan.block(block) & ~not_rest_.word(block);
             ++block;
           }
@@ -94,8 +172,8 @@ class Search {
   }
 
   template <class Holds>
-  static auto list_source(const std::vector<std::uint32_t>& list, Holds& holds) {
-    return [&list, &holds, k = std::size_t{0}]() mutable -> std::size_t {
+  static auto list_source(std::span<const std::uint32_t> list, Holds& holds) {
+    return [list, &holds, k = std::size_t{0}]() mutable -> std::size_t {
       while (k < list.size())
         if (const std::size_t e = list[k++]; holds(e)) return e;
       return NONE;
@@ -126,17 +204,11 @@ class Search {
     }
   }
 
-  // The first two groups: the applications, and the other entries that count as new now (the
-  // first ones newest first); and the entries of either, one bit each.
+  // The slice's applications, the first group.
   void find_groups() {
-    const auto& newest = index_.newest_first();
-    const auto end = std::partition_point(newest.begin(), newest.end(),
-                                          [&](std::uint32_t e) { return is_recent(index_.mtime(e), now_); });
-    recent_.assign(newest.begin(), end);
-    recent_bits_ = EntryBits(index_.size());
-    for (const std::uint32_t e : recent_) recent_bits_.set(e);
-    not_rest_ = recent_bits_;
-    for (const std::uint32_t e : index_.apps()) not_rest_.set(e);
+    const auto& apps = index_.apps();
+    apps_ = {std::lower_bound(apps.begin(), apps.end(), slice_.first),
+             std::lower_bound(apps.begin(), apps.end(), slice_.end)};
   }
   bool is_recent_entry(std::size_t e) const { return recent_bits_.test(e); }
 
@@ -161,15 +233,14 @@ class Search {
     return false;
   }
 
-  // The entries holding the one character, in one pass over the buffer of all folded names
-  // (moving to the next name after each hit): each is a direct hit, its score read off the
-  // place found.
+  // The entries holding the one character, in one pass over the slice's folded names (moving to
+  // the next name after each hit): each is a direct hit, its score read off the place found.
   void direct_pass(std::string_view word) {
-    decided_ = EntryBits(index_.size());
     const std::string_view folds = index_.folds();
-    std::size_t pos = 0, e = 0;
-    for (unsigned hits = 0; pos < folds.size() && (++hits % 256 != 0 || !gave_up());) {
-      const void* found = memmem(folds.data() + pos, folds.size() - pos, word.data(), word.size());
+    const std::size_t end = index_.fold_start(slice_.end);
+    std::size_t pos = index_.fold_start(slice_.first), e = slice_.first;
+    for (unsigned hits = 0; pos < end && (++hits % 256 != 0 || !gave_up());) {
+      const void* found = memmem(folds.data() + pos, end - pos, word.data(), word.size());
       if (!found) break;
       const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folds.data());
       e = entry_at(at, e);
@@ -267,29 +338,90 @@ class Search {
   }
 
   const FileIndex& index_;
-  const MaskedQuery query_;
-  std::vector<MaskedQuery> alternatives_;
-  std::uint64_t alternatives_chars_ = ~0ull;  // the characters every alternative holds
-  FolderMatches folders_;
+  const MaskedQuery& query_;
+  const std::vector<MaskedQuery>& alternatives_;
+  const std::uint64_t alternatives_chars_;
+  FolderMatches& folders_;
+  const Slice slice_;
+  const std::vector<std::uint32_t>& recent_;  // the slice's entries (not applications) that count as new
+  const EntryBits& recent_bits_;
+  const EntryBits& not_rest_;
+  EntryBits& decided_;
   const std::uint64_t now_;
   const GivenUp& given_up_;
   bool gave_up_ = false;
   BestHits best_;
   std::vector<std::uint32_t> idx_;
-  // One bit per entry the direct pass has decided, a direct hit; empty without that pass.
-  EntryBits decided_;
-  std::vector<std::uint32_t> recent_;  // the entries (not applications) that count as new
-  EntryBits recent_bits_;              // the same
-  EntryBits not_rest_;                 // the entries of the first two groups
+  std::span<const std::uint32_t> apps_;  // the slice's applications
 };
+
+// The slices of one search not yet taken, and how many are done: shared with the threads that
+// help, which on a busy machine may start only once the search is over and then find none left
+// to take. A helper touches the search only through a slice it took, while the search waits.
+struct SliceQueue {
+  explicit SliceQueue(std::size_t count) : count(count) {}
+
+  // Runs the slices left, one at a time, until none is.
+  void help(const std::function<void(std::size_t)>* run) {
+    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+      (*run)(k);
+      const std::lock_guard lock(mutex);
+      if (++done == count) all_done.notify_all();
+    }
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    all_done.wait(lock, [&] { return done == count; });
+  }
+
+  const std::size_t count;
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::size_t done = 0;
+};
+
+// The best hits of every slice, merged in the one order of ranking: the same hits whatever the
+// slices. With more than one thread, the index is cut in a few slices per thread, taken in turn
+// by the calling thread and by helpers started for this search, so that a helper that starts
+// late costs nothing. Nothing once given up.
+std::optional<std::vector<RankedHit>> search_slices(const FileIndex& index, std::vector<std::string> tokens,
+                                                    std::uint64_t now, const GivenUp& given_up, unsigned threads) {
+  SharedSearch shared(index, std::move(tokens), now, threads > 1 ? threads * SLICES_PER_THREAD : 1);
+  std::vector<std::optional<std::vector<RankedHit>>> found(shared.slice_count());
+  const std::function<void(std::size_t)> run = [&](std::size_t k) {
+    found[k] = Search(index, shared, k, now, given_up).run();
+  };
+  const auto queue = std::make_shared<SliceQueue>(found.size());
+  for (unsigned t = 1; t < threads && t < found.size(); ++t) {
+    try {
+      std::thread([queue, run = &run] { queue->help(run); }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: fewer hands
+      break;
+    }
+  }
+  queue->help(&run);
+  queue->wait();
+  BestHits best;
+  for (const auto& hits : found) {
+    if (!hits) return std::nullopt;
+    for (const auto& h : *hits) best.offer(h.score, h.mtime, h.entry, h.via, h.idx);
+  }
+  return best.hits();
+}
 
 }  // namespace
 
+unsigned search_threads(std::size_t entries) {
+  const unsigned most = std::min(SEARCH_MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<unsigned>(std::clamp<std::size_t>(entries / SEARCH_SLICE_ENTRIES, 1, most));
+}
+
 std::optional<std::vector<SearchHit>> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
-                                                   std::string_view home, const GivenUp& given_up) {
+                                                   std::string_view home, const GivenUp& given_up, unsigned threads) {
   auto tokens = query_tokens(query);
   if (tokens.empty()) return std::vector<SearchHit>{};
-  const auto hits = Search(index, std::move(tokens), now, given_up).run();
+  const auto hits = search_slices(index, std::move(tokens), now, given_up, threads);
   if (!hits) return std::nullopt;
   std::vector<SearchHit> out;
   for (const auto& h : *hits) out.push_back(make_hit(index, h.entry, h.score, h.idx, h.via, query, home));
@@ -297,8 +429,8 @@ std::optional<std::vector<SearchHit>> search_index(const FileIndex& index, std::
 }
 
 std::vector<SearchHit> search_index(const FileIndex& index, std::string_view query, std::uint64_t now,
-                                    std::string_view home) {
-  return *search_index(index, query, now, home, GivenUp{});
+                                    std::string_view home, unsigned threads) {
+  return *search_index(index, query, now, home, GivenUp{}, threads);
 }
 
 std::optional<std::vector<SearchHit>> search_files(Core& core, std::string_view query, const GivenUp& given_up) {
@@ -306,7 +438,7 @@ std::optional<std::vector<SearchHit>> search_files(Core& core, std::string_view 
   const std::uint64_t now = static_cast<std::uint64_t>(core.fx.clock->now_ms() / 1000);
   const std::string home = home_folder().value_or("");
   auto index = core.index.read();
-  return search_index(*index, query, now, home, given_up);
+  return search_index(*index, query, now, home, given_up, search_threads(index->size()));
 }
 
 }  // namespace oskelt

@@ -54,7 +54,8 @@ NameMasks name_masks(std::string_view folded) {
     if (m.chars & char_bit(c)) m.repeated |= char_bit(c);
     if (const std::uint64_t unit = count_bit(c); (m.counts & 7 * unit) != 7 * unit) m.counts += unit;
     m.chars |= char_bit(c);
-    if (k > 0) m.pairs |= pair_bit(previous, c);
+    if (k > 0 && previous == c) m.doubled |= char_bit(c);
+    else if (k > 0) m.pairs |= pair_bit(previous, c);
     if (at_word_start) m.initials |= char_bit(c);
     at_word_start = is_separator(c);
     previous = c;
@@ -66,6 +67,7 @@ FileIndex::FileIndex() {
   fold_start_.push_back(0);
   const std::uint32_t empty = put_text("");
   dirs_.push_back({empty, empty, empty, 0, {}});
+  dir_chars_.push_back(0);
 }
 
 std::uint32_t FileIndex::put_text(std::string_view s) {
@@ -77,7 +79,9 @@ std::uint32_t FileIndex::put_text(std::string_view s) {
 
 FileIndex::DirId FileIndex::add_dir(std::string_view path, std::string_view name) {
   const std::string fold = fold_chars(name);
-  dirs_.push_back({put_text(path), put_text(name), put_text(fold), static_cast<std::uint32_t>(fold.size()), name_masks(fold)});
+  const NameMasks masks = name_masks(fold);
+  dirs_.push_back({put_text(path), put_text(name), put_text(fold), static_cast<std::uint32_t>(fold.size()), masks});
+  dir_chars_.push_back(masks.chars);
   return static_cast<DirId>(dirs_.size() - 1);
 }
 
@@ -99,7 +103,8 @@ void FileIndex::add(DirId dir, std::string_view name, std::string_view file_name
   ascii_.push_back(std::none_of(fold.begin(), fold.end(), [](char b) { return b & 0x80; }));
   mask_.push_back(m.chars);
   counts_.push_back(m.counts);
-  detail_.push_back({m.pairs, m.initials, m.repeated});
+  pairs_.push_back(m.pairs);
+  detail_.push_back({m.pairs, m.doubled, m.initials, m.repeated});
 }
 
 void FileIndex::finish() {
@@ -121,12 +126,14 @@ void FileIndex::finish() {
   folds_.shrink_to_fit();
   text_.shrink_to_fit();
   dirs_.shrink_to_fit();
+  dir_chars_.shrink_to_fit();
   for (auto* v : {&fold_start_, &name_, &file_name_, &dir_}) v->shrink_to_fit();
   mtime_.shrink_to_fit();
   kind_.shrink_to_fit();
   ascii_.shrink_to_fit();
   mask_.shrink_to_fit();
   counts_.shrink_to_fit();
+  pairs_.shrink_to_fit();
   detail_.shrink_to_fit();
   apps_.shrink_to_fit();
 }
@@ -159,9 +166,10 @@ IndexEntry FileIndex::entry(std::size_t i) const {
 
 std::size_t FileIndex::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(fold_start_) + bytes(name_) +
-         bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 + bytes(mask_) + bytes(counts_) + bytes(detail_) +
-         bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) + bytes(dir_first_);
+  return sizeof(*this) + folds_.capacity() + text_.capacity() + bytes(dirs_) + bytes(dir_chars_) + bytes(fold_start_) +
+         bytes(name_) + bytes(file_name_) + bytes(dir_) + bytes(mtime_) + bytes(kind_) + ascii_.capacity() / 8 +
+         bytes(mask_) + bytes(counts_) + bytes(pairs_) + bytes(detail_) + bytes(apps_) + bytes(newest_first_) + bytes(dir_entries_) +
+         bytes(dir_first_);
 }
 
 }  // namespace oskelt

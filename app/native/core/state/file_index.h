@@ -59,10 +59,11 @@ inline bool counts_hold(std::uint64_t counts, std::uint64_t wanted) {
 }
 
 // What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
-// characters, the characters that start its words, the characters it holds more than once; and
-// the counts of its characters' groups.
+// different characters, the characters it holds twice in a row (exactly: hashed, "ee" would seem
+// to lie in a third of the names with three e's), the characters that start its words, the
+// characters it holds more than once; and the counts of its characters' groups.
 struct NameMasks {
-  std::uint64_t chars = 0, pairs = 0, initials = 0, repeated = 0, counts = 0;
+  std::uint64_t chars = 0, pairs = 0, doubled = 0, initials = 0, repeated = 0, counts = 0;
 };
 NameMasks name_masks(std::string_view folded);
 
@@ -111,10 +112,14 @@ class FileIndex {
   const std::uint64_t* char_masks() const { return mask_.data(); }
   // The counts of every entry's character groups, in entry order, likewise.
   const std::uint64_t* char_counts() const { return counts_.data(); }
+  // The masks of every entry's pairs of characters, likewise (a copy of those of masks(i), which
+  // scoring an entry reads together).
+  const std::uint64_t* pair_masks() const { return pairs_.data(); }
   std::uint64_t counts(std::size_t i) const { return counts_[i]; }
   // All the masks of entry i (mask(i) holds its characters alone).
   NameMasks masks(std::size_t i) const {
-    return {mask_[i], detail_[i].pairs, detail_[i].initials, detail_[i].repeated, counts_[i]};
+    const DetailMasks& d = detail_[i];
+    return {mask_[i], d.pairs, d.doubled, d.initials, d.repeated, counts_[i]};
   }
   DirId dir(std::size_t i) const { return dir_[i]; }
   std::size_t dir_count() const { return dirs_.size(); }
@@ -134,6 +139,9 @@ class FileIndex {
   std::string_view dir_name(DirId d) const { return text(dirs_[d].name); }
   std::string_view dir_fold(DirId d) const { return {text_.data() + dirs_[d].fold, dirs_[d].fold_size}; }
   const NameMasks& dir_masks(DirId d) const { return dirs_[d].masks; }
+  // The characters of folder d's folded name (dir_masks(d).chars), in folder order: a search
+  // that judges every folder passes over most by these alone.
+  std::uint64_t dir_chars(DirId d) const { return dir_chars_[d]; }
 
   // Bytes held, spare capacity included.
   std::size_t memory_bytes() const;
@@ -155,6 +163,7 @@ class FileIndex {
   Text folds_;
   Text text_;  // NUL-terminated texts
   Array<Dir> dirs_;
+  Array<std::uint64_t> dir_chars_;
   Array<std::uint32_t> fold_start_;  // one more than entries: where the next would start
   Array<std::uint32_t> name_;        // SAME or an offset into text_
   Array<std::uint32_t> file_name_;   // SAME or an offset into text_
@@ -164,9 +173,10 @@ class FileIndex {
   Array<bool> ascii_;
   Array<std::uint64_t> mask_;
   Array<std::uint64_t> counts_;  // apart from the other masks: a scan reads them beside mask_
+  Array<std::uint64_t> pairs_;   // likewise
   // The masks but for the characters, side by side: scoring an entry reads them together.
   struct DetailMasks {
-    std::uint64_t pairs, initials, repeated;
+    std::uint64_t pairs, doubled, initials, repeated;
   };
   Array<DetailMasks> detail_;
   std::vector<std::uint32_t> apps_;
