@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, ROOT, until, sleep, LIMIT } = require('./lib/app');
+const { App, BUILD, ROOT, stopAll, until, sleep, LIMIT } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -43,10 +43,7 @@ describe('the bar program', () => {
     await a.attach();
   });
 
-  after(async () => {
-    for (const app of [a, b]) if (app) await app.stop();
-    if (tray) tray.stop();
-  });
+  after(() => stopAll(a, b, tray));
 
   test('first start creates the data folder, the database and settings.json', async () => {
     await until(() => fs.existsSync(path.join(a.paths.config, 'settings.json')), LIMIT, 'settings.json');
