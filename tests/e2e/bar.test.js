@@ -19,8 +19,14 @@ async function startupListener() {
   const proc = spawn(path.join(BUILD, 'tests/support/oskelt-startup-listener'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = [];
   readline.createInterface({ input: proc.stdout }).on('line', (line) => lines.push(line));
+  const exited = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
   await until(() => lines[0] === 'ready', LIMIT, 'the startup listener');
-  return { messages: () => lines.slice(1), stop: () => proc.stdin.end() };
+  // Ends with 0 once its input closes (a sanitizer build's leak report would make it 23).
+  const stop = async () => {
+    proc.stdin.end();
+    assert.deepEqual(await exited, { code: 0, signal: null }, 'the startup listener\'s exit');
+  };
+  return { messages: () => lines.slice(1), stop };
 }
 
 function defaultSettings() {
@@ -158,7 +164,7 @@ describe('the bar program', () => {
       assert.deepEqual(listener.messages(), [`remove: ID=${id}`]);
       assert.equal(a.windowInfo().viewable, true);
     } finally {
-      listener.stop();
+      await listener.stop();
     }
   });
 
