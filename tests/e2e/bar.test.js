@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
-const { App, BUILD, ROOT, until, sleep, LIMIT } = require('./lib/app');
+const { App, BUILD, ROOT, stopAll, until, sleep, LIMIT } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -19,8 +19,14 @@ async function startupListener() {
   const proc = spawn(path.join(BUILD, 'tests/support/oskelt-startup-listener'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = [];
   readline.createInterface({ input: proc.stdout }).on('line', (line) => lines.push(line));
+  const exited = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
   await until(() => lines[0] === 'ready', LIMIT, 'the startup listener');
-  return { messages: () => lines.slice(1), stop: () => proc.stdin.end() };
+  // Ends with 0 once its input closes (a sanitizer build's leak report would make it 23).
+  const stop = async () => {
+    proc.stdin.end();
+    assert.deepEqual(await exited, { code: 0, signal: null }, 'the startup listener\'s exit');
+  };
+  return { messages: () => lines.slice(1), stop };
 }
 
 function defaultSettings() {
@@ -43,10 +49,7 @@ describe('the bar program', () => {
     await a.attach();
   });
 
-  after(async () => {
-    for (const app of [a, b]) if (app) await app.stop();
-    if (tray) tray.stop();
-  });
+  after(() => stopAll(a, b, tray));
 
   test('first start creates the data folder, the database and settings.json', async () => {
     await until(() => fs.existsSync(path.join(a.paths.config, 'settings.json')), LIMIT, 'settings.json');
@@ -161,7 +164,7 @@ describe('the bar program', () => {
       assert.deepEqual(listener.messages(), [`remove: ID=${id}`]);
       assert.equal(a.windowInfo().viewable, true);
     } finally {
-      listener.stop();
+      await listener.stop();
     }
   });
 

@@ -8,7 +8,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { App, BUILD, makeHome, paths, until, LIMIT } = require('./lib/app');
+const { App, BUILD, makeHome, paths, stopAll, until, LIMIT } = require('./lib/app');
 
 const xdotool = (...args) => execFileSync('xdotool', args);
 
@@ -64,10 +64,7 @@ describe('dictation in the program', () => {
     await app.showBar();
   });
 
-  after(async () => {
-    if (app) await app.stop();
-    if (pulse) pulse.stop();
-  });
+  after(() => stopAll(app, pulse));
 
   test('Ctrl+D, speech, the stop after it and the text in the query box', async () => {
     xdotool('type', '--delay', '20', 'note');

@@ -5,7 +5,7 @@
 const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { App, until, LIMIT } = require('./lib/app');
+const { App, stopAll, until, LIMIT } = require('./lib/app');
 const { startOpenbox } = require('./lib/desktop_session');
 const { ShortcutsPortal } = require('./lib/shortcuts_portal');
 
@@ -45,10 +45,7 @@ describe('the default hotkey taken by openbox', () => {
     app = await App.start({ args: ['--hidden'] });
     await app.attach();
   });
-  after(async () => {
-    if (app) await app.stop();
-    if (wm) await wm.stop();
-  });
+  after(() => stopAll(app, wm));
 
   test('the welcome says it is unavailable and why; Enter opens the settings on the hotkey field', async () => {
     assert.equal((await app.invoke('get_settings', {})).ok.hotkey_error, TAKEN);

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { App, BUILD, makeHome, paths, until, LIMIT } = require('./lib/app');
+const { App, BUILD, makeHome, paths, stopAll, until, LIMIT } = require('./lib/app');
 const { TrayHost } = require('./lib/tray_host');
 
 describe('the settings form in the program', () => {
@@ -22,10 +22,7 @@ describe('the settings form in the program', () => {
     await app.attach();
   });
 
-  after(async () => {
-    if (app) await app.stop();
-    if (tray) tray.stop();
-  });
+  after(() => stopAll(app, tray));
 
   // A real click (through the engine's input pipeline) in the middle of the element.
   async function clickOn(selector) {

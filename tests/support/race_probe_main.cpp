@@ -2,6 +2,9 @@
 // program's code, for the checks of the ThreadSanitizer rules:
 //   race_probe race     a pool task and a main-thread slot write one counter with nothing
 //                       ordering them: it must be reported under the rules.
+//   race_probe string   a pool task assigns a string while a main-thread slot copies it: the
+//                       string's code is compiled into this program, so its copies must be
+//                       reported too, though the standard library's own are not checked.
 //   race_probe ordered  a task reads what its caller wrote before handing it over, taken by a
 //                       pool thread that is busy then: the hand-over orders them, so nothing may
 //                       be reported.
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/linux/qt/handed.h"
@@ -26,11 +30,22 @@ int shared_count = 0;
 [[gnu::noinline]] void bump_from_pool() { ++shared_count; }
 [[gnu::noinline]] void bump_from_slot() { shared_count += 2; }  // unlike the other: not folded into it
 
-int race(QCoreApplication& app) {
+// Longer than a string's inner buffer: its bytes live apart and are copied with memcpy.
+std::string shared_text(64, 'a');
+const std::string other_text(64, 'b');
+
+[[gnu::noinline]] void assign_from_pool() { shared_text = other_text; }
+[[gnu::noinline]] void copy_from_slot() {
+  const std::string copy = shared_text;
+  std::printf("copied %zu\n", copy.size());
+}
+
+// `on_pool` runs on the pool while `on_slot` runs on the main thread, nothing ordering them.
+int race(QCoreApplication& app, void (*on_pool)(), void (*on_slot)()) {
   oskelt::QtPool pool;
-  pool.run([] { bump_from_pool(); });
-  QTimer::singleShot(0, &app, [&app] {
-    bump_from_slot();
+  pool.run([on_pool] { on_pool(); });
+  QTimer::singleShot(0, &app, [&app, on_slot] {
+    on_slot();
     QThreadPool::globalInstance()->waitForDone();
     app.quit();
   });
@@ -73,9 +88,10 @@ int posted(QCoreApplication& app) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc == 2 && std::strcmp(argv[1], "race") == 0) return race(app);
+  if (argc == 2 && std::strcmp(argv[1], "race") == 0) return race(app, bump_from_pool, bump_from_slot);
+  if (argc == 2 && std::strcmp(argv[1], "string") == 0) return race(app, assign_from_pool, copy_from_slot);
   if (argc == 2 && std::strcmp(argv[1], "ordered") == 0) return ordered();
   if (argc == 2 && std::strcmp(argv[1], "posted") == 0) return posted(app);
-  std::fprintf(stderr, "usage: %s race|ordered|posted\n", argv[0]);
+  std::fprintf(stderr, "usage: %s race|string|ordered|posted\n", argv[0]);
   return 2;
 }

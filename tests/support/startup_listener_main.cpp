@@ -21,15 +21,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   return found;
 }
 
-}  // namespace
-
-int main() {
-  int screen_number = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
-  if (xcb_connection_has_error(c)) {
-    std::fprintf(stderr, "startup-listener: no X display\n");
-    return 1;
-  }
+// Prints the messages until standard input closes (0) or the display goes (1).
+int listen(xcb_connection_t* c, int screen_number) {
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -66,4 +59,16 @@ int main() {
       if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return 0;
     }
   }
+}
+
+}  // namespace
+
+int main() {
+  int screen_number = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
+  int code = 1;
+  if (xcb_connection_has_error(c)) std::fprintf(stderr, "startup-listener: no X display\n");
+  else code = listen(c, screen_number);
+  xcb_disconnect(c);  // a failed connection too: it is allocated all the same
+  return code;
 }

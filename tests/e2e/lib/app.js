@@ -280,4 +280,20 @@ class App {
   }
 }
 
-module.exports = { App, descendants, makeHome, paths, until, sleep, LIMIT, PROGRAM, ROOT, BUILD };
+// Stops each part that was started, in turn and every one even when one fails, then throws the
+// first failure: a program's sanitizer report must not leave the others running, which would
+// keep the test file from ever ending.
+async function stopAll(...parts) {
+  let failure = null;
+  for (const part of parts) {
+    if (!part) continue;
+    try {
+      await part.stop();
+    } catch (e) {
+      failure ??= e;
+    }
+  }
+  if (failure) throw failure;
+}
+
+module.exports = { App, stopAll, descendants, makeHome, paths, until, sleep, LIMIT, PROGRAM, ROOT, BUILD };

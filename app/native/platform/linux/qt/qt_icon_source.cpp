@@ -145,11 +145,16 @@ QMimeType mime_type(const std::string& path, const struct stat& st) {
   const std::size_t slash = path.rfind('/');
   const QString name = QString::fromStdString(lossy_text(slash == std::string::npos ? path : path.substr(slash + 1)));
   if (S_ISREG(st.st_mode)) {
+    // Closed here rather than by Qt: ThreadSanitizer does not see Qt's own calls, and would take
+    // the next file given this number for this one.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    QFile file;
-    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-      return db.mimeTypeForFileNameAndData(name, &file);
+    std::optional<QMimeType> type;
+    if (fd >= 0) {
+      QFile file;
+      if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) type = db.mimeTypeForFileNameAndData(name, &file);
+    }
     if (fd >= 0) close(fd);
+    if (type) return *type;
   }
   return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
 }
