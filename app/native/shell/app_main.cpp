@@ -130,6 +130,7 @@ std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
   shell.processes.end_all(CHILDREN_GRACE);
   if (shell.shortcuts) shell.shortcuts->unregister_all();
   shell.tray.reset();
+  shell.warm_up.reset();
   shell.window.reset();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -225,6 +226,10 @@ int app_main(int argc, char** argv) {
   shell.events.attach(shell.bridge.get());
   shell.window = std::make_unique<BarWindow>(shell.config, *shell.bridge);
   shell.window->on_close = [&shell] { quit_app(shell); };
+  // Once the page has loaded, the first show's cost is paid while nobody waits for it.
+  shell.warm_up = std::make_unique<FirstShowWarmUp>(*shell.window);
+  QObject::connect(shell.window->page(), &QWebEnginePage::loadFinished, shell.warm_up.get(),
+                   [&shell] { shell.warm_up->start(); });
   qInstallMessageHandler(nullptr);
 
   if (auto setup = setup_app(shell); !setup) {
