@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -179,7 +180,10 @@ int app_main(int argc, char** argv) {
   // program's to print; QT_LOGGING_RULES can still ask for it.
   QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   register_asset_scheme();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The bar is a small panel: Qt's software scene graph composes it for less than the GL one,
+  // which makes a GL context and compiles its programs at the first show (tens of MiB and
+  // over 100 ms with a software GL) and needs Qt's shared GL context from the start.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   qInstallMessageHandler(start_failure_handler);
   auto platform = choose_qt_platform(probe_displays());
   if (!platform) fail_start(platform.error());

@@ -1,7 +1,7 @@
 #pragma once
-// The web view's first show is slow: the view's scene graph and its GL programs are made then,
-// and the page's compositor draws its first frames (well over 100 ms with a software renderer,
-// where every later show takes a few). FirstShowWarmUp pays for it once, before the user asks:
+// The web view's first show is slow: the view's scene graph and the window's backing store are
+// made then, and the page's compositor draws its first frames (tens of ms more than any later
+// show, over 100 ms on a loaded machine). FirstShowWarmUp pays for it once, before the user asks:
 // the window is shown without ever being mapped (Qt::WA_DontShowOnScreen), so nothing appears
 // and the focus stays where it is, kept so for `duration`, then hidden again. GUI thread only.
 
