@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "bar/hotkey_text.h"
@@ -18,6 +21,7 @@
 #include "command_table.h"
 #include "dictation/models.h"
 #include "phone/phone.h"
+#include "platform/linux/qt/handed.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
 #include "search/index.h"
@@ -92,6 +96,21 @@ Result<AppConfig> build_config_on_big_stack() {
   return std::move(*job.out);
 }
 
+// Runs `work` on a thread of its own and returns its result; the GUI thread meanwhile goes on
+// with its events (the page loading, the credential store's answers) in a local loop.
+template <class F>
+auto beside_events(F work) -> decltype(work()) {
+  std::optional<decltype(work())> out;
+  QEventLoop loop;
+  std::thread thread([&] {
+    out.emplace(work());
+    post_to(&loop, [&loop] { loop.quit(); });
+  });
+  loop.exec();
+  thread.join();
+  return std::move(*out);
+}
+
 QIcon window_icon(const AppConfig& config) {
   QIcon icon;
   for (const QImage& image : config.icons) icon.addPixmap(QPixmap::fromImage(image));
@@ -148,7 +167,10 @@ Result<bool> setup_app(Shell& shell) {
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
-  auto built = build_core(*config_dir, *data_dir, facilities_of(shell));
+  // Files and the database are read off the GUI thread, which keeps the web engine going: the
+  // page loads meanwhile, as it already did while the credential store was asked.
+  const Facilities facilities = facilities_of(shell);
+  auto built = beside_events([&] { return build_core(*config_dir, *data_dir, facilities); });
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
