@@ -49,11 +49,24 @@ constexpr std::chrono::milliseconds CHILDREN_GRACE{1000};
   std::_Exit(EXIT_START_FAILURE);
 }
 
+// The notices of Qt and of the web engine that they found no OpenGL, which the bar asks for.
+bool no_gl_notice(const QString& message) {
+  return message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")) ||
+         message.startsWith(QLatin1String("No suitable graphics backend found"));
+}
+
 // While the application is being built, a fatal Qt message (no display, for one) is a failure
 // to build it, reported as such rather than as an abort.
 void start_failure_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) fail_start(message.toStdString());
+  if (no_gl_notice(message)) return;
   std::cerr << message.toStdString() << std::endl;
+}
+
+// From then on Qt's own handler, without the notices about OpenGL (the engine's comes later).
+QtMessageHandler qt_message_handler = nullptr;
+void run_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!no_gl_notice(message)) qt_message_handler(type, context, message);
 }
 
 // The arguments Qt is built with: the program's, then the platform chosen for it when there is
@@ -202,15 +215,21 @@ int app_main(int argc, char** argv) {
   // program's to print; QT_LOGGING_RULES can still ask for it.
   QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   register_asset_scheme();
-  // The bar is a small panel: Qt's software scene graph composes it for less than the GL one,
-  // which makes a GL context and compiles its programs at the first show (tens of MiB and
-  // over 100 ms with a software GL) and needs Qt's shared GL context from the start.
+  // The bar is a small panel, composed in software: by Qt's software scene graph and, without
+  // OpenGL on X11, by the web engine too. With GL, the engine loads the GL driver at start (a
+  // shader compiler with a software GL) and the first show makes a context and compiles its
+  // programs: tens of MiB, and tens of ms at start and over 100 at that show. Qt reads the
+  // variable while the application is made; it is gone before any program is started, and a
+  // choice of the user's own stands.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  qInstallMessageHandler(start_failure_handler);
+  const bool gl_ours = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+  if (gl_ours) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  qt_message_handler = qInstallMessageHandler(start_failure_handler);
   auto platform = choose_qt_platform(probe_displays());
   if (!platform) fail_start(platform.error());
   QtArguments& qt = qt_arguments(argc, argv, *platform);
   shell.app = new QApplication(qt.argc, qt.argv.data());
+  if (gl_ours) qunsetenv("QT_XCB_GL_INTEGRATION");
   shell.app->setQuitOnLastWindowClosed(false);
   auto key = make_invoke_key(shell.random);
   if (!key) fail_start("source aléatoire illisible");
@@ -256,7 +275,7 @@ int app_main(int argc, char** argv) {
   shell.warm_up = std::make_unique<FirstShowWarmUp>(*shell.window);
   QObject::connect(shell.window->page(), &QWebEnginePage::loadFinished, shell.warm_up.get(),
                    [&shell] { shell.warm_up->start(); });
-  qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(run_message_handler);
 
   if (auto setup = setup_app(shell); !setup) {
     std::cerr << setup.error() << std::endl;
