@@ -105,7 +105,10 @@ describe('a quiet start', () => {
     const app = await App.start({ args: ['--hidden'] });
     try {
       await app.attach();
-      assert.doesNotMatch(app.stderr, /GL Type|Init Parameters|Surface Profile/);
+      assert.doesNotMatch(app.stderr, /GL Type|Init Parameters|Surface Profile|OpenGL|graphics backend/);
+      // The bar is composed in software: no GL driver (and its shader compiler) is loaded.
+      const maps = fs.readFileSync(`/proc/${app.proc.pid}/maps`, 'utf8');
+      assert.doesNotMatch(maps, /libGLX_mesa|_dri\.so|libLLVM/);
     } finally {
       await app.stop();
     }

@@ -20,6 +20,7 @@ esac
 // The mirroring window: runs until it is told to end, and says so.
 const SCRCPY_SCENARIO = `trap 'echo terminated > "$here/scrcpy.ended"; exit 0' TERM
 sh -c 'ls -l /proc/$PPID/fd > "$1"' - "$here/scrcpy.fds"
+env > "$here/scrcpy.env"
 echo $$ > "$here/scrcpy.pid"
 i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done
 `;
@@ -109,6 +110,9 @@ for (const [ending, end] of ENDINGS) describe(`phone mirroring, then ${ending}`,
     assert.equal(processGone(pid), false);
     const fds = inheritedDescriptors(path.join(tools, 'scrcpy.fds'), tools);
     assert.deepEqual(fds.map((f) => f.split(' ')[0]), ['0', '1', '2'], fds.join('\n'));
+    // What the program told its own Qt stays out of the programs it starts.
+    const env = fs.readFileSync(path.join(tools, 'scrcpy.env'), 'utf8');
+    assert.equal(/^QT_XCB_GL_INTEGRATION=/m.test(env), 'QT_XCB_GL_INTEGRATION' in process.env);
 
     end(app);
     assert.deepEqual(await app.exited, { code: 0, signal: null });

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "bar/hotkey_text.h"
@@ -17,6 +21,7 @@
 #include "command_table.h"
 #include "dictation/models.h"
 #include "phone/phone.h"
+#include "platform/linux/qt/handed.h"
 #include "platform/linux/qt/portal_shortcuts.h"
 #include "platform/linux/wayland_shortcuts.h"
 #include "search/index.h"
@@ -44,11 +49,24 @@ constexpr std::chrono::milliseconds CHILDREN_GRACE{1000};
   std::_Exit(EXIT_START_FAILURE);
 }
 
+// The notices of Qt and of the web engine that they found no OpenGL, which the bar asks for.
+bool no_gl_notice(const QString& message) {
+  return message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")) ||
+         message.startsWith(QLatin1String("No suitable graphics backend found"));
+}
+
 // While the application is being built, a fatal Qt message (no display, for one) is a failure
 // to build it, reported as such rather than as an abort.
 void start_failure_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) fail_start(message.toStdString());
+  if (no_gl_notice(message)) return;
   std::cerr << message.toStdString() << std::endl;
+}
+
+// From then on Qt's own handler, without the notices about OpenGL (the engine's comes later).
+QtMessageHandler qt_message_handler = nullptr;
+void run_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!no_gl_notice(message)) qt_message_handler(type, context, message);
 }
 
 // The arguments Qt is built with: the program's, then the platform chosen for it when there is
@@ -91,6 +109,21 @@ Result<AppConfig> build_config_on_big_stack() {
   return std::move(*job.out);
 }
 
+// Runs `work` on a thread of its own and returns its result; the GUI thread meanwhile goes on
+// with its events (the page loading, the credential store's answers) in a local loop.
+template <class F>
+auto beside_events(F work) -> decltype(work()) {
+  std::optional<decltype(work())> out;
+  QEventLoop loop;
+  std::thread thread([&] {
+    out.emplace(work());
+    post_to(&loop, [&loop] { loop.quit(); });
+  });
+  loop.exec();
+  thread.join();
+  return std::move(*out);
+}
+
 QIcon window_icon(const AppConfig& config) {
   QIcon icon;
   for (const QImage& image : config.icons) icon.addPixmap(QPixmap::fromImage(image));
@@ -130,6 +163,7 @@ std::unique_ptr<GlobalShortcuts> make_shortcuts(Shell& shell) {
   shell.processes.end_all(CHILDREN_GRACE);
   if (shell.shortcuts) shell.shortcuts->unregister_all();
   shell.tray.reset();
+  shell.warm_up.reset();
   shell.window.reset();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -146,7 +180,10 @@ Result<bool> setup_app(Shell& shell) {
   if (!data_dir) return Error{data_dir.error()};
 
   shell.tokens = std::make_unique<TokenKeeper>(shell.credentials);
-  auto built = build_core(*config_dir, *data_dir, facilities_of(shell));
+  // Files and the database are read off the GUI thread, which keeps the web engine going: the
+  // page loads meanwhile, as it already did while the credential store was asked.
+  const Facilities facilities = facilities_of(shell);
+  auto built = beside_events([&] { return build_core(*config_dir, *data_dir, facilities); });
   if (!built) return Error{built.error()};
 
   shell.core = built->core;
@@ -178,12 +215,21 @@ int app_main(int argc, char** argv) {
   // program's to print; QT_LOGGING_RULES can still ask for it.
   QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   register_asset_scheme();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  qInstallMessageHandler(start_failure_handler);
+  // The bar is a small panel, composed in software: by Qt's software scene graph and, without
+  // OpenGL on X11, by the web engine too. With GL, the engine loads the GL driver at start (a
+  // shader compiler with a software GL) and the first show makes a context and compiles its
+  // programs: tens of MiB, and tens of ms at start and over 100 at that show. Qt reads the
+  // variable while the application is made; it is gone before any program is started, and a
+  // choice of the user's own stands.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  const bool gl_ours = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+  if (gl_ours) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  qt_message_handler = qInstallMessageHandler(start_failure_handler);
   auto platform = choose_qt_platform(probe_displays());
   if (!platform) fail_start(platform.error());
   QtArguments& qt = qt_arguments(argc, argv, *platform);
   shell.app = new QApplication(qt.argc, qt.argv.data());
+  if (gl_ours) qunsetenv("QT_XCB_GL_INTEGRATION");
   shell.app->setQuitOnLastWindowClosed(false);
   auto key = make_invoke_key(shell.random);
   if (!key) fail_start("source aléatoire illisible");
@@ -225,7 +271,11 @@ int app_main(int argc, char** argv) {
   shell.events.attach(shell.bridge.get());
   shell.window = std::make_unique<BarWindow>(shell.config, *shell.bridge);
   shell.window->on_close = [&shell] { quit_app(shell); };
-  qInstallMessageHandler(nullptr);
+  // Once the page has loaded, the first show's cost is paid while nobody waits for it.
+  shell.warm_up = std::make_unique<FirstShowWarmUp>(*shell.window);
+  QObject::connect(shell.window->page(), &QWebEnginePage::loadFinished, shell.warm_up.get(),
+                   [&shell] { shell.warm_up->start(); });
+  qInstallMessageHandler(run_message_handler);
 
   if (auto setup = setup_app(shell); !setup) {
     std::cerr << setup.error() << std::endl;

@@ -47,6 +47,7 @@ void show_bar(Shell& shell, const std::string& view) {
     const BarPosition position = bar_position(physical_monitor(logical));
     window->place(position, logical_point(logical, position));
   }
+  if (shell.warm_up) shell.warm_up->end();
   window->show_and_focus();
   for (const std::string& id : std::exchange(shell.startup_ids, {})) complete_startup(id, window->winId());
   shell.events.emit_event("bar-show", view);

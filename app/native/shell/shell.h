@@ -33,6 +33,7 @@
 #include "shell/app_config.h"
 #include "shell/bar_window.h"
 #include "shell/bridge.h"
+#include "shell/first_show.h"
 #include "shell/single_instance.h"
 #include "state/core.h"
 
@@ -70,6 +71,7 @@ struct Shell {
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<BarWindow> window;
+  std::unique_ptr<FirstShowWarmUp> warm_up;  // the window's first show, done at start
   std::unique_ptr<QMenu> tray_menu;
   std::unique_ptr<QSystemTrayIcon> tray;
 
