@@ -279,6 +279,28 @@ test('markup in notes, file hits, settings and native texts is shown as text', a
   await page.close();
 });
 
+test('a list drawn in a window not yet grown to it leaves the panel in place; a kept selection is scrolled to', async () => {
+  const many = Array.from({ length: 30 }, (_, i) => note('m' + i, { title: 'Lait ' + i }));
+  const page = await openShown({ items: many });
+  await page.setViewportSize({ width: 780, height: 120 }); // the window of the empty main view, before it grows
+  await page.keyboard.type('lait');
+  assert.equal(await ui.selected(page), (await ui.titles(page))[0]);
+  assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), 0, 'the panel does not move up');
+  await page.setViewportSize({ width: 780, height: 600 });
+  await page.keyboard.press('ArrowUp'); // the last row, at the end of the list
+  await page.evaluate(() => __bridge.emit('items-changed', null));
+  await page.waitForFunction(() => S.flat.length === 35 && document.querySelector('#body .row.sel'));
+  assert.equal(await ui.selected(page), 'Rechercher sur le web');
+  const inView = await page.$eval('#body .row.sel', (row) => {
+    const r = row.getBoundingClientRect();
+    const l = document.getElementById('list').getBoundingClientRect();
+    return r.top >= l.top && r.bottom <= l.bottom;
+  });
+  assert.equal(inView, true, 'the redrawn list shows the selected row');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a long list draws its first rows, the rest as it scrolls; the arrows reach every row', async () => {
   const many = Array.from({ length: 60 }, (_, i) => note('m' + i, { title: 'Lait ' + i }));
   const page = await openShown({ items: many });

@@ -214,7 +214,10 @@ export function render() {
   redrawBody(view.html ? view.html() : '');
   renderHints();
   renderStatus();
-  const selected = $('body').querySelector('.row.sel');
+  // A list drawn anew starts at its top, where the first row is: only a row further down is
+  // scrolled to. Scrolling to the first one would cost a layout at every key, and would move the
+  // whole panel up inside a window that has not grown to the new list yet.
+  const selected = S.sel > 0 && $('body').querySelector('.row.sel');
   if (selected) selected.scrollIntoView({ block: 'nearest' });
   loadIcons();
   if (view.focus) view.focus();
