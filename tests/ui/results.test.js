@@ -87,6 +87,39 @@ test('a key asks no shrink of the window while its search is on its way, nor the
   await page.close();
 });
 
+test('a key that grows the list waits one frame for its search: an answer within it resizes the window once', async () => {
+  const many = (word) => ['1', '2', '3', '4', '5', '6'].map((n) => hit(word + n + '.txt'));
+  const page = await openShown({ hits: { e: many('e'), a: many('a') }, hold: ['search_files'] });
+  const heights = async () => (await page.evaluate(() => __bridge.sizes.splice(0))).map((s) => s.height);
+  const panel = () => page.$eval('#bar', (e) => Math.ceil(e.getBoundingClientRect().height) + 20);
+  await heights();
+  await page.keyboard.type('e'); // from the empty view: the actions at once, the files with the answer
+  await page.clock.runFor(17);
+  assert.deepEqual(await heights(), [], 'the first frame keeps the height');
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  await page.clock.runFor(17);
+  assert.deepEqual(await heights(), [await panel()], 'one resize, to the rows of the answer');
+
+  // An answer that takes longer: the window grows to the rows drawn so far after one frame.
+  await page.fill('#q', '');
+  await page.clock.runFor(17);
+  await heights();
+  await page.keyboard.type('a');
+  await page.clock.runFor(17);
+  assert.deepEqual(await heights(), []);
+  await page.clock.runFor(17);
+  const grown = await heights();
+  assert.deepEqual(grown, [await panel()]);
+  await page.evaluate(() => __bridge.release(1));
+  await settle(page);
+  await page.clock.runFor(17);
+  const [answered] = await heights();
+  assert.ok(answered > grown[0]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('recents: one entry per thing, newest first, at most five; unreadable storage reads as empty', async () => {
   const files = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => hit(n + '.png', { location: 'Images' }));
   const hits = Object.fromEntries(files.map((f) => [f.name, [f]]));

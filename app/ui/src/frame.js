@@ -73,20 +73,26 @@ export function renderStatus() {
 // The height last asked of the window. A resize is dear (the window and the engine's surface
 // are made anew, on the GUI thread that also carries the answers): the same height is not asked
 // again, and while the main view's search is on its way the window does not shrink, since the
-// answer's rows come back a moment later (a shrink then a growth per key otherwise).
+// answer's rows come back a moment later (a shrink then a growth per key otherwise), and grows
+// only a frame later: an answer within that frame takes the window to its own rows in one resize.
 let askedHeight = 0;
+function fitNow(waited) {
+  fitFrame = 0;
+  const height = Math.min(Math.ceil($('bar').getBoundingClientRect().height) + 20, 900);
+  const searching = S.view === 'main' && S.searchPending;
+  if (height === askedHeight || (searching && height < askedHeight)) return;
+  if (searching && !waited) {
+    fitFrame = requestAnimationFrame(() => fitNow(true));
+    return;
+  }
+  askedHeight = height;
+  Promise.resolve()
+    .then(() => win.setSize(new bridge.LogicalSize(780, height)))
+    .catch(() => { askedHeight = 0; });
+}
 export function fit() {
   cancelAnimationFrame(fitFrame);
-  fitFrame = requestAnimationFrame(() => {
-    fitFrame = 0;
-    const height = Math.min(Math.ceil($('bar').getBoundingClientRect().height) + 20, 900);
-    const held = height < askedHeight && S.view === 'main' && S.searchPending;
-    if (height === askedHeight || held) return;
-    askedHeight = height;
-    Promise.resolve()
-      .then(() => win.setSize(new bridge.LogicalSize(780, height)))
-      .catch(() => { askedHeight = 0; });
-  });
+  fitFrame = requestAnimationFrame(() => fitNow(false));
 }
 
 function hintText(view) {
