@@ -8,10 +8,16 @@ const { App, until, LIMIT } = require('./lib/app');
 test('at scale 1.25 the welcome shows the bar at (472, 194), 975 pixels wide', async () => {
   const app = await App.start({ env: { QT_SCALE_FACTOR: '1.25' } });
   try {
-    // (Windows that Qt makes and drops while it starts can vanish under the search.)
-    const shown = () => { try { const w = app.windowInfo(); return w.viewable && w; } catch { return false; } };
-    const w = await until(shown, LIMIT, 'the welcome');
-    assert.deepEqual([w.x, w.y, w.width], [472, 194, 975]);
+    // (Windows that Qt makes and drops while it starts can vanish under the search.) Qt maps the
+    // window at its own rounding of the place, which the program corrects at once: on a loaded
+    // machine a look can fall in between, so the place is the one the window settles at.
+    let seen = null;
+    const placed = () => {
+      try { seen = app.windowInfo(); } catch { return false; }
+      return seen.viewable && seen.x === 472 && seen.y === 194 && seen.width === 975;
+    };
+    await until(placed, LIMIT, 'the welcome').catch(() => {});
+    assert.deepEqual(seen && [seen.viewable, seen.x, seen.y, seen.width], [true, 472, 194, 975]);
   } finally {
     await app.stop();
   }
