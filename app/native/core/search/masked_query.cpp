@@ -13,6 +13,16 @@ std::uint64_t max_counts(std::uint64_t a, std::uint64_t b) {
   return out;
 }
 
+// Whether no other character shares c's group of the counts (count_bit).
+bool own_count_group(char c) {
+  const std::uint64_t unit = count_bit(static_cast<unsigned char>(c));
+  // Every character from 128 on falls in one shared group.
+  if (unit == count_bit(0x80)) return false;
+  for (char32_t other = 0; other < 128; ++other)
+    if (other != static_cast<unsigned char>(c) && count_bit(other) == unit) return false;
+  return true;
+}
+
 }  // namespace
 
 MaskedQuery::MaskedQuery(std::vector<std::string> tokens) : query(std::move(tokens)) {
@@ -34,8 +44,10 @@ MaskedQuery::MaskedQuery(std::vector<std::string> tokens) : query(std::move(toke
   std::size_t counts[128] = {};
   for (const char c : query.joined_text)
     if (static_cast<unsigned char>(c) < 128) ++counts[static_cast<unsigned char>(c)];
+  // A character whose group is its own is counted by the masks already, up to their 7.
   for (std::size_t c = 0; c < 128; ++c)
-    if (counts[c] >= 3) many_.emplace_back(static_cast<char>(c), counts[c]);
+    if (counts[c] >= 3 && (counts[c] > 7 || !own_count_group(static_cast<char>(c))))
+      many_.emplace_back(static_cast<char>(c), counts[c]);
 }
 
 }  // namespace oskelt

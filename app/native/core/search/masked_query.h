@@ -47,7 +47,8 @@ class MaskedQuery {
   std::string_view only_char() const { return only_char_; }
   // Whether the name holds each character of the joined tokens as often as they do, which the
   // initials and scattered rules need: the masks only tell once from twice or more. Judged for
-  // the ASCII characters that the tokens hold three times or more.
+  // the ASCII characters that the tokens hold three times or more, where the counts do not tell
+  // (a group shared with other characters, or more than they count).
   bool enough_letters(std::string_view name) const {
     for (const auto& [c, count] : many_)
       if (static_cast<std::size_t>(std::count(name.begin(), name.end(), c)) < count) return false;
@@ -89,8 +90,11 @@ struct CharScan {
       return bits;
     }
     const std::uint64_t* counts = index.char_counts() + first;
-    for (std::size_t k = 0; k < count; ++k)
-      bits |= static_cast<std::uint64_t>(((masks[k] & wanted) == wanted) & counts_hold(counts[k], wanted_counts)) << k;
+    // What each entry misses of either, in one word: fewer steps than two tests.
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t missing = ((masks[k] & wanted) ^ wanted) | counts_missing(counts[k], wanted_counts);
+      bits |= static_cast<std::uint64_t>(missing == 0) << k;
+    }
     return bits;
   }
   // The entries of block(b) whose pairs also hold `pairs`: those the direct rule may match.
