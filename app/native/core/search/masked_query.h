@@ -43,6 +43,9 @@ class MaskedQuery {
   // The counts every name it matches holds, when they say more than the characters do (a
   // group holds two or more); else 0, which every name holds.
   std::uint64_t counts() const { return scan_counts_; }
+  // The characters a scan beside those counts must still test: none when each has a group of
+  // the counts of its own, which then holds it already.
+  std::uint64_t scan_chars() const { return scan_chars_; }
   // The one character that every token is, or an empty text.
   std::string_view only_char() const { return only_char_; }
   // Whether the name holds each character of the joined tokens as often as they do, which the
@@ -61,7 +64,7 @@ class MaskedQuery {
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
   std::uint64_t chars_ = 0, pairs_ = 0, doubled_ = 0, repeated_ = 0;
   // Per group, the most of any one token, and those of the joined tokens.
-  std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0;
+  std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0, scan_chars_ = 0;
   bool scattered_ = false, single_chars_ = true;
   std::string only_char_;
   std::vector<std::pair<char, std::size_t>> many_;  // ASCII characters held three times or more
@@ -90,6 +93,10 @@ struct CharScan {
       return bits;
     }
     const std::uint64_t* counts = index.char_counts() + first;
+    if (wanted == 0) {
+      for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>(counts_hold(counts[k], wanted_counts)) << k;
+      return bits;
+    }
     // What each entry misses of either, in one word: fewer steps than two tests.
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint64_t missing = ((masks[k] & wanted) ^ wanted) | counts_missing(counts[k], wanted_counts);
