@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "fold/fold.h"
+#include "util/text.h"
 
 using namespace oskelt;
 
@@ -39,6 +41,42 @@ std::map<char32_t, char32_t> unicode_lower_firsts() {
     else lower[c] = first;
   }
   return lower;
+}
+
+// match_score as its rules read, character by character over decoded texts: the search and its
+// plain counterpart both go through match_score, so this is what holds its shortcuts to the rules.
+std::optional<Match> literal_match(const Tokens& tokens, std::string_view folded_name) {
+  if (tokens.empty()) return std::nullopt;
+  const std::u32string name = utf8_to_u32(folded_name);
+  Match m;
+  std::size_t first = name.size();
+  bool direct = true;
+  for (const auto& token : tokens) {
+    const std::size_t at = name.find(utf8_to_u32(token));
+    if (at == std::u32string::npos) {
+      direct = false;
+      break;
+    }
+    for (std::size_t k = 0; k < utf8_to_u32(token).size(); ++k) m.idx.push_back(static_cast<std::uint32_t>(at + k));
+    first = std::min(first, at);
+  }
+  if (direct) {
+    const bool word_start = first == 0 || is_separator(name[first - 1]);
+    m.score = 100 + (word_start ? 10 : 0) - static_cast<std::int32_t>(std::min<std::size_t>(first, 60));
+    return m;
+  }
+  std::u32string q;
+  for (const auto& token : tokens) q += utf8_to_u32(token);
+  m.idx.clear();
+  for (std::size_t k = 0; k < name.size() && m.idx.size() < q.size(); ++k)
+    if ((k == 0 || is_separator(name[k - 1])) && name[k] == q[m.idx.size()]) m.idx.push_back(static_cast<std::uint32_t>(k));
+  if (m.idx.size() == q.size()) return m.score = 60, m;
+  if (q.size() <= 3) return std::nullopt;
+  m.idx.clear();
+  for (std::size_t k = 0; k < name.size() && m.idx.size() < q.size(); ++k)
+    if (name[k] == q[m.idx.size()]) m.idx.push_back(static_cast<std::uint32_t>(k));
+  if (m.idx.size() == q.size() && m.idx.back() - m.idx.front() < 3 * q.size()) return m.score = 40, m;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -164,6 +202,25 @@ TEST(Fold, MatchScoreRulesInOrder) {
     EXPECT_EQ(score.has_value(), c.expected.has_value()) << c.name;
     if (score) EXPECT_EQ((Match{*score, idx}), c.expected) << c.name;
     else EXPECT_TRUE(idx.empty());
+  }
+}
+
+TEST(Fold, MatchScoreAgreesWithTheRulesReadLiterallyOnRandomNames) {
+  // Few characters, so that every rule both succeeds and fails often; separators and characters
+  // of two and three bytes among them, two of which begin with the same byte.
+  const char* const chars[] = {"a", "b", "e", "e", " ", "-", ".", "\u00A0", "\u0142", "\u03C3", "\u03C6", "\u65E5"};
+  std::mt19937 random(7);
+  auto text = [&](std::size_t most) {
+    std::string out;
+    for (std::size_t n = random() % (most + 1); n > 0; --n) out += chars[random() % std::size(chars)];
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string name = text(40);
+    Tokens tokens;
+    for (unsigned n = 1 + random() % 3; n > 0; --n)
+      if (auto t = query_tokens(text(6)); !t.empty()) tokens.push_back(t[0]);
+    ASSERT_EQ(match_score(tokens, name), literal_match(tokens, name)) << name;
   }
 }
 

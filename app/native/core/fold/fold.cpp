@@ -93,27 +93,43 @@ bool initials_rule(const std::u32string& q, std::string_view name, std::vector<s
   return matched == q.size();
 }
 
+// The bytes of the character that starts at q[at].
+std::string_view char_at(std::string_view q, std::size_t at) {
+  std::size_t length = 1;
+  while (at + length < q.size() && is_utf8_continuation(q[at + length])) ++length;
+  return q.substr(at, length);
+}
+
+// Where character c next occurs in name from byte `from` on. A character's first byte is never
+// another's later one, so a match of its bytes is a match of the character. Names are short: a
+// plain loop beats a call to memchr.
+std::size_t find_char(std::string_view name, std::string_view c, std::size_t from) {
+  if (c.size() > 1) return name.find(c, from);
+  for (std::size_t i = from; i < name.size(); ++i)
+    if (name[i] == c[0]) return i;
+  return std::string_view::npos;
+}
+
+// Greedy and leftmost: each character of the joined tokens goes to its first occurrence after the
+// last one placed, found without reading the characters between one by one; fails once a place
+// lies the allowed span or more past the first.
 bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
   const std::size_t span = 3 * query.joined.size();
-  // Greedy and leftmost, byte by byte: a character's first byte is never another's later one,
-  // so comparing bytes at the starts of characters compares characters.
   const std::string_view q = query.joined_text;
-  std::size_t at_q = 0, k = 0;
-  for (std::size_t i = 0; i < name.size() && at_q < q.size(); ++i) {
-    if (is_utf8_continuation(name[i])) continue;
-    // Once past the first place by the allowed span, no later match can succeed.
+  std::size_t counted = 0;  // the byte where the character position `k` was last counted
+  std::uint32_t k = 0;
+  for (std::size_t at_q = 0, from = 0; at_q < q.size();) {
+    const std::string_view c = char_at(q, at_q);
+    const std::size_t at = find_char(name, c, from);
+    if (at == std::string_view::npos) return false;
+    k += chars_in(name.substr(counted, at - counted));
+    counted = at;
     if (!idx.empty() && k - idx.front() >= span) return false;
-    if (name[i] == q[at_q]) {
-      std::size_t length = 1;
-      while (at_q + length < q.size() && is_utf8_continuation(q[at_q + length])) ++length;
-      if (length == 1 || name.substr(i, length) == q.substr(at_q, length)) {
-        idx.push_back(static_cast<std::uint32_t>(k));
-        at_q += length;
-      }
-    }
-    ++k;
+    idx.push_back(k);
+    from = at + c.size();
+    at_q += c.size();
   }
-  return at_q == q.size();
+  return true;
 }
 
 }  // namespace

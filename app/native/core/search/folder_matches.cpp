@@ -16,8 +16,11 @@ const EntryBits& FolderMatches::entries() {
   return entries_;
 }
 
-void FolderMatches::judge() {
-  std::call_once(judged_, [&] { judge_all(); });
+void FolderMatches::judge_once() {
+  std::call_once(judging_, [&] {
+    judge_all();
+    judged_.store(true, std::memory_order_release);
+  });
 }
 
 void FolderMatches::judge_all() {

@@ -4,6 +4,7 @@
 // threads of its slices (each judgement is made once, by the first to ask); the index and the
 // query outlive it.
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -26,12 +27,17 @@ class FolderMatches {
   const EntryBits& entries();
 
  private:
-  void judge();
+  // Asked for every entry that no other rule matches: once judged, one load answers.
+  void judge() {
+    if (!judged_.load(std::memory_order_acquire)) judge_once();
+  }
+  void judge_once();
   void judge_all();
 
   const FileIndex& index_;
   const MaskedQuery& query_;
-  std::once_flag judged_, listed_;
+  std::once_flag judging_, listed_;
+  std::atomic<bool> judged_{false};
   bool any_ = false;
   std::vector<bool> matching_;
   EntryBits entries_;

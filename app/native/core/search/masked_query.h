@@ -43,11 +43,15 @@ class MaskedQuery {
   // The counts every name it matches holds, when they say more than the characters do (a
   // group holds two or more); else 0, which every name holds.
   std::uint64_t counts() const { return scan_counts_; }
+  // The characters a scan beside those counts must still test: none when each has a group of
+  // the counts of its own, which then holds it already.
+  std::uint64_t scan_chars() const { return scan_chars_; }
   // The one character that every token is, or an empty text.
   std::string_view only_char() const { return only_char_; }
   // Whether the name holds each character of the joined tokens as often as they do, which the
   // initials and scattered rules need: the masks only tell once from twice or more. Judged for
-  // the ASCII characters that the tokens hold three times or more.
+  // the ASCII characters that the tokens hold three times or more, where the counts do not tell
+  // (a group shared with other characters, or more than they count).
   bool enough_letters(std::string_view name) const {
     for (const auto& [c, count] : many_)
       if (static_cast<std::size_t>(std::count(name.begin(), name.end(), c)) < count) return false;
@@ -60,7 +64,7 @@ class MaskedQuery {
   static bool holds(std::uint64_t mask, std::uint64_t wanted) { return (mask & wanted) == wanted; }
   std::uint64_t chars_ = 0, pairs_ = 0, doubled_ = 0, repeated_ = 0;
   // Per group, the most of any one token, and those of the joined tokens.
-  std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0;
+  std::uint64_t token_counts_ = 0, joined_counts_ = 0, scan_counts_ = 0, scan_chars_ = 0;
   bool scattered_ = false, single_chars_ = true;
   std::string only_char_;
   std::vector<std::pair<char, std::size_t>> many_;  // ASCII characters held three times or more
@@ -89,8 +93,15 @@ struct CharScan {
       return bits;
     }
     const std::uint64_t* counts = index.char_counts() + first;
-    for (std::size_t k = 0; k < count; ++k)
-      bits |= static_cast<std::uint64_t>(((masks[k] & wanted) == wanted) & counts_hold(counts[k], wanted_counts)) << k;
+    if (wanted == 0) {
+      for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>(counts_hold(counts[k], wanted_counts)) << k;
+      return bits;
+    }
+    // What each entry misses of either, in one word: fewer steps than two tests.
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t missing = ((masks[k] & wanted) ^ wanted) | counts_missing(counts[k], wanted_counts);
+      bits |= static_cast<std::uint64_t>(missing == 0) << k;
+    }
     return bits;
   }
   // The entries of block(b) whose pairs also hold `pairs`: those the direct rule may match.

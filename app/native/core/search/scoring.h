@@ -19,7 +19,9 @@ inline constexpr std::int32_t FOLDER_MIN_MATCH = 60;
 // Changed less than SEARCH_RECENT_SECS before `now`; a time after `now` counts as `now`.
 bool is_recent(std::uint64_t mtime, std::uint64_t now);
 // The application bonus, given whether the first highlighted position is 0.
-std::int32_t app_bonus(EntryKind kind, bool first_at_start);
+inline std::int32_t app_bonus(EntryKind kind, bool first_at_start) {
+  return kind != EntryKind::app ? 0 : first_at_start ? 35 : 15;
+}
 // The application and recency bonuses.
 std::int32_t hit_bonus(EntryKind kind, const std::vector<std::uint32_t>& idx, std::uint64_t mtime, std::uint64_t now);
 

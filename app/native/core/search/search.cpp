@@ -120,7 +120,7 @@ class Search {
       direct_pass(query_.only_char());
     else
       each_candidate(
-          NameScan{CharScan{index_, query_.chars(), query_.counts()}, query_.pairs(), best_}, 110, 145,
+          NameScan{CharScan{index_, query_.scan_chars(), query_.counts()}, query_.pairs(), best_}, 110, 145,
           [&](std::size_t e) { return best_.may_keep(110 + app_bonus(index_.kind(e), true) + 3) && worth_naming(e); },
           [&](std::size_t e) { by_name(e, name_rules(e)); });
     if (gave_up()) return std::nullopt;

@@ -53,10 +53,13 @@ std::uint64_t pair_bit(char32_t first, char32_t second);
 std::uint64_t count_bit(char32_t c);
 // Whether every group of `counts` holds at least as many as in `wanted`, all groups at once:
 // the nibbles' top bits stop a borrow from crossing into the next group.
-inline bool counts_hold(std::uint64_t counts, std::uint64_t wanted) {
+// counts_missing answers the top bits of the groups that fall short (0 when none does), for a
+// scan that joins it with other tests without a branch.
+inline std::uint64_t counts_missing(std::uint64_t counts, std::uint64_t wanted) {
   constexpr std::uint64_t TOPS = 0x8888888888888888ull;
-  return (((counts | TOPS) - wanted) & TOPS) == TOPS;
+  return (((counts | TOPS) - wanted) & TOPS) ^ TOPS;
 }
+inline bool counts_hold(std::uint64_t counts, std::uint64_t wanted) { return counts_missing(counts, wanted) == 0; }
 
 // What a folded name holds, as masks of char_bit and pair_bit: all its characters, its pairs of
 // different characters, the characters it holds twice in a row (exactly: hashed, "ee" would seem
