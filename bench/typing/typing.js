@@ -61,11 +61,14 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-// In the page: the time of every key and, for every redraw of the body, the frame after it.
+// In the page: the time of every key and, for every redraw of the body, the frame after it;
+// for BENCH_TRACE, when the box's text changed and when the body was written.
 const PROBE = `(() => {
-  window.__typing = { keys: [], drawn: [] };
+  window.__typing = { keys: [], drawn: [], inputs: [], written: [] };
   document.addEventListener('keydown', (e) => __typing.keys.push(e.timeStamp), true);
+  document.addEventListener('input', () => __typing.inputs.push(performance.now()), true);
   new MutationObserver(() => {
+    __typing.written.push(performance.now());
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => __typing.drawn.push(performance.now());
@@ -93,11 +96,12 @@ async function typeOnce(app, word) {
   await clearBox(app);
   await until(() => app.eval(`document.getElementById('q').value === ''`), 5000, 'an empty box');
   await sleep(300);
-  await app.eval('__typing.keys = []; __typing.drawn = []');
+  await app.eval('__typing.keys = []; __typing.drawn = []; __typing.inputs = []; __typing.written = []');
   await typeText(app, word, KEY_EVERY_MS);
   await sleep(SETTLE_MS); // no question to the page while the answer is on its way
   const settled = await until(async () => {
     const s = await app.eval(`({ value: document.getElementById('q').value, keys: __typing.keys, drawn: __typing.drawn,
+      inputs: __typing.inputs, written: __typing.written,
       now: performance.now() })`);
     const last = s.drawn[s.drawn.length - 1];
     return s.value === word && s.keys.length >= [...word].length &&
@@ -105,7 +109,11 @@ async function typeOnce(app, word) {
   }, 10000, `the rows for "${word}"`);
   const lastKey = settled.keys[settled.keys.length - 1];
   const after = settled.drawn.filter((t) => t > lastKey);
-  if (process.env.BENCH_TRACE) console.log(`  ${JSON.stringify(word)}: redraws after the last key at +${after.map((t) => (t - lastKey).toFixed(1)).join(', +')} ms`);
+  if (process.env.BENCH_TRACE) {
+    const since = (list) => list.filter((t) => t > lastKey).map((t) => '+' + (t - lastKey).toFixed(1)).join(', ');
+    console.log(`  ${JSON.stringify(word)}: after the last key, text changed at ${since(settled.inputs)}, body written at ` +
+      `${since(settled.written)}, redraws drawn at ${since(after)} ms`);
+  }
   return settled.drawn[settled.drawn.length - 1] - lastKey;
 }
 
