@@ -147,14 +147,15 @@ QMimeType mime_type(const std::string& path, const struct stat& st) {
   if (S_ISREG(st.st_mode)) {
     // Closed here rather than by Qt: ThreadSanitizer does not see Qt's own calls, and would take
     // the next file given this number for this one.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::optional<QMimeType> type;
-    if (fd >= 0) {
-      QFile file;
-      if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) type = db.mimeTypeForFileNameAndData(name, &file);
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      std::optional<QMimeType> type;
+      {
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) type = db.mimeTypeForFileNameAndData(name, &file);
+      }
+      close(fd);
+      if (type) return *type;
     }
-    if (fd >= 0) close(fd);
-    if (type) return *type;
   }
   return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
 }
