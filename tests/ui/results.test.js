@@ -47,6 +47,7 @@ test('only the newest search answer is shown, and only under its own text', asyn
   await settle(page);
   assert.deepEqual(await page.$$eval('.row .tt', (els) => els.map((e) => e.textContent).filter((t) => t.endsWith('.txt'))), ['ab.txt']);
   await page.keyboard.type('c');
+  await page.clock.runFor(17); // no answer within the frame: the page's own rows
   assert.ok(!(await ui.groups(page)).includes('Fichiers sur ce PC'), 'hits of "ab" never show under "abc"');
   await page.evaluate(() => __bridge.held[2].reject('Index indisponible'));
   await settle(page);
@@ -101,14 +102,15 @@ test('a key that grows the list waits one frame for its search: an answer within
   await page.clock.runFor(17);
   assert.deepEqual(await heights(), [await panel()], 'one resize, to the rows of the answer');
 
-  // An answer that takes longer: the window grows to the rows drawn so far after one frame.
+  // An answer that takes longer: the page's own rows after a frame, and the window grows to
+  // them one frame later.
   await page.fill('#q', '');
   await page.clock.runFor(17);
   await heights();
   await page.keyboard.type('a');
   await page.clock.runFor(17);
   assert.deepEqual(await heights(), []);
-  await page.clock.runFor(17);
+  await page.clock.runFor(34);
   const grown = await heights();
   assert.deepEqual(grown, [await panel()]);
   await page.evaluate(() => __bridge.release(1));
@@ -116,6 +118,55 @@ test('a key that grows the list waits one frame for its search: an answer within
   await page.clock.runFor(17);
   const [answered] = await heights();
   assert.ok(answered > grown[0]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// How often the list was written since the last call.
+const bodyWrites = (page) => page.evaluate(() => {
+  if (window.__writes === undefined) {
+    window.__writes = 0;
+    new MutationObserver(() => { __writes++; }).observe(document.getElementById('body'), { childList: true });
+  }
+  // The observer's records arrive as a microtask: read after them.
+  return Promise.resolve().then(() => {
+    const n = window.__writes;
+    window.__writes = 0;
+    return n;
+  });
+});
+
+test('a key whose search answers within a frame writes the list once, with the answer', async () => {
+  const page = await openShown({ hits: { e: [hit('e1.txt')], ea: [hit('ea1.txt')] }, hold: ['search_files'] });
+  await bodyWrites(page);
+  await page.keyboard.type('e');
+  assert.equal(await bodyWrites(page), 0, 'nothing written before the answer');
+  await page.evaluate(() => __bridge.release(0));
+  await settle(page);
+  assert.equal(await bodyWrites(page), 1);
+  assert.ok((await ui.titles(page)).includes('e1.txt'));
+  // Late: the page's own rows at the end of the frame (no file row of "e" under "ea"), then the answer's.
+  await page.keyboard.type('a');
+  await page.clock.runFor(17);
+  assert.equal(await bodyWrites(page), 1);
+  assert.ok(!(await ui.titles(page)).some((t) => t.endsWith('.txt')));
+  await page.evaluate(() => __bridge.release(1));
+  await settle(page);
+  assert.equal(await bodyWrites(page), 1);
+  assert.ok((await ui.titles(page)).includes('ea1.txt'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the arrows and Enter right after a key act on the rows of the text typed', async () => {
+  const page = await openShown({ hits: { cv: [hit('cv.pdf')] }, hold: ['search_files'] });
+  await page.keyboard.type('c');
+  await page.keyboard.press('ArrowDown'); // within the frame, before any answer
+  assert.equal(await page.evaluate(() => S.sel), 1);
+  assert.ok(!(await ui.groups(page)).includes('Récents'), 'the rows of "c", not those of the empty box');
+  await page.keyboard.type('v');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => S.query), 'cv');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -204,8 +204,23 @@ function redrawBody(html) {
   }
 }
 
+// A key's redraw while its search is on its way waits for the answer, up to a frame: an answer
+// within it is drawn once, instead of the page's own rows and then the answer's, two layouts of
+// the list a moment apart (and a list that loses its file rows for that moment). Any redraw
+// ends the wait; the keys that act on the rows draw first (flushRender).
+const HOLD_MS = 16;
+let heldRender = 0;
+export function renderSoon() {
+  if (!heldRender) heldRender = setTimeout(render, HOLD_MS);
+}
+export function flushRender() {
+  if (heldRender) render();
+}
+
 // The whole panel, drawn again from S.
 export function render() {
+  clearTimeout(heldRender);
+  heldRender = 0;
   const view = currentView();
   const chip = $('chip');
   setProp(chip, 'hidden', !view.chip);

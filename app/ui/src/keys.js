@@ -1,6 +1,6 @@
 // Keys of the query box, keys in the views' own fields, clicks and the mouse over rows.
 import { $, bodyControls, focusKeys, isField, isLineField, q } from './dom.js';
-import { back, renderHints } from './frame.js';
+import { back, flushRender, renderHints } from './frame.js';
 import { drawMore, moveSelection, runRow, selectRow } from './list.js';
 import { invoke } from './native.js';
 import { S, setState } from './state.js';
@@ -27,6 +27,7 @@ function onEnter(ctrl) {
 
 function onKeydown(e) {
   if (e.isComposing) return;
+  if (e.key === 'ArrowDown' || e.key === 'ArrowUp' || e.key === 'Enter') flushRender(); // rows of the text typed
   const n = S.flat.length;
   if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && n) {
     e.preventDefault();

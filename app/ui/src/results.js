@@ -6,7 +6,7 @@ import { calcRow } from './calculator.js';
 import { commandRows } from './commands.js';
 import { q } from './dom.js';
 import { fileIcon, fileRows, openFile } from './files.js';
-import { chooseHotkey, fit, go, hotkeyFault, hotkeyLabel, render } from './frame.js';
+import { chooseHotkey, fit, flushRender, go, hotkeyFault, hotkeyLabel, render, renderSoon } from './frame.js';
 import { listBodyHtml } from './list.js';
 import { invoke } from './native.js';
 import { isPinned, noteById, noteKind, noteLabel, noteRow, noteTitle } from './notes.js';
@@ -111,9 +111,10 @@ function startSearch() {
   return { seq, t, answer: invoke('search_files', { query: t }) };
 }
 
-// The query box's text changed. In the main view: redraw at once from what the page holds, then
-// again when the native search answers for that same text. Typed in a view that shows the box
-// without reading it itself (done, welcome, a note, the create view), the text leaves that view
+// The query box's text changed. In the main view: redraw from what the page holds (when a search
+// is asked, up to a frame later: its answer within that frame is drawn instead), then again when
+// the native search answers for that same text. Typed in a view that shows the box without
+// reading it itself (done, welcome, a note, the create view), the text leaves that view
 // for a query of the main view; a view that hides the box (the settings form) is redrawn. The
 // search is asked first: it runs beside the redraw instead of after it.
 export async function onQuery() {
@@ -121,7 +122,8 @@ export async function onQuery() {
   if (S.view === 'main') {
     setState({ query: q.value, noteMode: '', confirmDelete: false });
     search = startSearch();
-    render();
+    if (search) renderSoon();
+    else render();
   } else if (!currentView().hidesQuery) {
     go('main', { query: q.value });
     search = startSearch();
@@ -136,6 +138,7 @@ export async function onQuery() {
   } catch {
     if (seq === searchSeq) {
       setState({ searchPending: false });
+      flushRender();
       fit();
     }
     return;
