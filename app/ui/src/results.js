@@ -4,7 +4,7 @@
 import { actionRows } from './actions.js';
 import { calcRow } from './calculator.js';
 import { commandRows } from './commands.js';
-import { q } from './dom.js';
+import { $, q } from './dom.js';
 import { fileIcon, fileRows, openFile } from './files.js';
 import { chooseHotkey, fit, flushRender, go, hotkeyFault, hotkeyLabel, render, renderSoon } from './frame.js';
 import { listBodyHtml } from './list.js';
@@ -146,6 +146,8 @@ export async function onQuery() {
   if (seq !== searchSeq) return; // the user typed further meanwhile
   setState({ files: Array.isArray(hits) ? hits : [], filesFor: t, searchPending: false });
   render();
+  // Laid out now, while no frame is being made: the next frame then only paints the answer.
+  void $('bar').offsetHeight;
 }
 
 const TIPS = [
