@@ -61,20 +61,23 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-// In the page: the time of every key and, for every redraw of the body, the frame after it;
+// In the page: the time of every key and, for every redraw of the body (written anew or its rows
+// patched; a real icon put in place of a drawn one does not count), the frame after it;
 // for BENCH_TRACE, when the box's text changed and when the body was written.
 const PROBE = `(() => {
   window.__typing = { keys: [], drawn: [], inputs: [], written: [] };
   document.addEventListener('keydown', (e) => __typing.keys.push(e.timeStamp), true);
   document.addEventListener('input', () => __typing.inputs.push(performance.now()), true);
-  new MutationObserver(() => {
+  const iconOnly = (r) => (r.target.nodeType === 1 ? r.target : r.target.parentElement).closest('#body .ic');
+  new MutationObserver((records) => {
+    if (records.every(iconOnly)) return;
     __typing.written.push(performance.now());
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => __typing.drawn.push(performance.now());
       channel.port2.postMessage(0);
     });
-  }).observe(document.getElementById('body'), { childList: true });
+  }).observe(document.getElementById('body'), { childList: true, subtree: true, characterData: true, attributes: true });
 })()`;
 
 // The median time of calls made from the page, in ms.

@@ -126,7 +126,10 @@ test('a key that grows the list waits one frame for its search: an answer within
 const bodyWrites = (page) => page.evaluate(() => {
   if (window.__writes === undefined) {
     window.__writes = 0;
-    new MutationObserver(() => { __writes++; }).observe(document.getElementById('body'), { childList: true });
+    // Written anew or patched; a real icon put in place of a drawn one is not a redraw.
+    const iconOnly = (r) => (r.target.nodeType === 1 ? r.target : r.target.parentElement).closest('#body .ic');
+    new MutationObserver((records) => { if (!records.every(iconOnly)) __writes++; }).observe(document.getElementById('body'),
+      { childList: true, subtree: true, characterData: true, attributes: true });
   }
   // The observer's records arrive as a microtask: read after them.
   return Promise.resolve().then(() => {
@@ -167,6 +170,49 @@ test('the arrows and Enter right after a key act on the rows of the text typed',
   await page.keyboard.type('v');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => S.query), 'cv');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a list drawn again keeps the parts that did not change, and holds what a list drawn anew holds', async () => {
+  const long = 'Documents › ' + 'Projets › '.repeat(30);
+  const many = Array.from({ length: 30 }, (_, n) => hit('p' + n + '.txt'));
+  const page = await openShown({
+    hits: {
+      ph: [hit('photo.png', { idx: [0, 1], location: long }), hit('phare.txt', { related: 'Voir aussi' })],
+      pho: [hit('photo.png', { idx: [0, 1, 2], location: long }), hit('photo.txt')],
+      phot: [hit('photo.png', { idx: [0, 1, 2, 3], location: long })],
+      p: many, pa: many,
+    },
+    icons: { '/home/u/photo.png': 'data:image/png;base64,iVBORw0KGgo=' },
+  });
+  // The body's markup as a list drawn anew from the same state would be.
+  const fresh = () => page.evaluate(() => {
+    const made = document.createElement('template');
+    made.innerHTML = currentView().html();
+    return made.innerHTML;
+  });
+  const drawn = () => page.$eval('#body', (e) => e.innerHTML);
+  await page.keyboard.type('ph');
+  await settle(page);
+  await page.evaluate(() => { window.__sub = document.querySelector('#body .row .ss'); });
+  await page.keyboard.type('ot');
+  await settle(page);
+  assert.ok(await page.evaluate((text) => __sub.isConnected && __sub.textContent.startsWith(text), long), 'the long second line is the same element');
+  assert.equal(await page.$eval('#body .row .tt', (e) => e.innerHTML), '<mark>phot</mark>o.png');
+  for (const text of ['pho', 'phot', 'ph', 'phar', '', 'ph']) {
+    await page.fill('#q', text);
+    await settle(page);
+    assert.equal(await drawn(), await fresh(), text);
+  }
+
+  await page.fill('#q', 'p');
+  await settle(page);
+  await page.$eval('#list', (e) => { e.scrollTop = 300; });
+  await page.keyboard.type('a');
+  await settle(page);
+  assert.equal(await page.$eval('#list', (e) => e.scrollTop), 0, 'a scrolled list is drawn anew, at its top');
+  assert.equal(await drawn(), await fresh());
   assert.deepEqual(page.errors, []);
   await page.close();
 });

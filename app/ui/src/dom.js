@@ -18,6 +18,24 @@ export function setHtml(el, html) {
   DRAWN_HTML.set(el, { html, drawn: el.innerHTML });
 }
 
+// Makes `old` hold what `neu` holds, keeping the elements and texts that are already the same:
+// an unchanged text keeps its laid-out lines, an unchanged image its picture. Nodes are matched
+// by their place; a node of another kind or tag is replaced whole.
+export function patchNode(old, neu) {
+  for (const { name } of [...old.attributes]) if (!neu.hasAttribute(name)) old.removeAttribute(name);
+  for (const { name, value } of neu.attributes) if (old.getAttribute(name) !== value) old.setAttribute(name, value);
+  const was = [...old.childNodes];
+  const now = [...neu.childNodes];
+  now.forEach((n, i) => {
+    const o = was[i];
+    if (!o) old.append(n);
+    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) o.replaceWith(n);
+    else if (o.nodeType === Node.ELEMENT_NODE) patchNode(o, n);
+    else if (o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue;
+  });
+  for (const o of was.slice(now.length)) o.remove();
+}
+
 // Elements that take typed keys themselves: text fields, text areas, lists, the form's boxes.
 const FIELDS = 'input, textarea, select';
 export const isField = (el) => !!el && el.nodeType === 1 && (el.matches(FIELDS) || el.isContentEditable);

@@ -1,7 +1,7 @@
 // The frame around every view: switching views, the redraw of the whole panel, the top row's
 // chip, context line and hotkey, the footer's hints and sync status, the window's height, and
 // the done and welcome panels.
-import { $, bodyControls, focusKeys, isField, q, setHtml, setProp } from './dom.js';
+import { $, bodyControls, focusKeys, isField, patchNode, q, setHtml, setProp } from './dom.js';
 import { loadIcons, svg } from './icons.js';
 import { bridge, win } from './native.js';
 import { loadItems, onItemsFault, onSettingsLoaded, S, setState, showView } from './state.js';
@@ -177,9 +177,25 @@ defineView('welcome', {
 });
 defineActions({ back, start: () => go('main', { query: '' }), 'hotkey-settings': () => chooseHotkey() });
 
-// The view's body drawn again: the control that had the keys keeps them (the body's elements are
-// new afterwards: it is found again by its id, or by its place among the view's controls), and a
-// form drawn again keeps its scroll (a result list scrolls to its selected row instead).
+// A result list drawn again in the same view, not scrolled: its rows are patched in place (a key
+// mostly changes a few texts of rows whose long second lines stay, which the engine then need not
+// lay out again); the rest of the body is new. False when the body is to be written whole.
+function patchList(body, first, html) {
+  if (!first || first.id !== 'list' || first.scrollTop) return false;
+  const made = document.createElement('template');
+  made.innerHTML = html;
+  const list = made.content.firstElementChild;
+  if (!list || list.id !== 'list' || made.content.firstChild !== list) return false;
+  patchNode(first, list);
+  list.remove();
+  while (first.nextSibling) first.nextSibling.remove();
+  body.append(made.content);
+  return true;
+}
+
+// The view's body drawn again: the control that had the keys keeps them (the body's elements may
+// be new afterwards: it is found again by its id, or by its place among the view's controls), and
+// a form drawn again keeps its scroll (a result list scrolls to its selected row instead).
 let drawnView = '';
 function redrawBody(html) {
   const body = $('body');
@@ -192,7 +208,7 @@ function redrawBody(html) {
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const first = body.firstElementChild;
   const scroll = sameView && first && first.id !== 'list' ? first.scrollTop : 0;
-  body.innerHTML = html;
+  if (!(sameView && patchList(body, first, html))) body.innerHTML = html;
   drawnView = S.view;
   if (scroll && body.firstElementChild) body.firstElementChild.scrollTop = scroll;
   const again = (id && $(id)) || (at >= 0 ? bodyControls()[at] : null);
