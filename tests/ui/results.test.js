@@ -161,6 +161,30 @@ test('a key whose search answers within a frame writes the list once, with the a
   await page.close();
 });
 
+test('a character key asks its search before the box takes the character, one request per key', async () => {
+  const page = await openShown({ hits: { c: [hit('c.txt')], cv: [hit('cv.pdf')], x: [hit('x.txt')] }, hold: ['search_files'] });
+  const asked = () => page.evaluate(() => __bridge.held.map((h) => h.args.query));
+  await page.evaluate(() => addEventListener('keydown', () => {
+    window.__atKey = { value: document.getElementById('q').value, asked: __bridge.held.map((h) => h.args.query) };
+  }));
+  await page.keyboard.type('c');
+  assert.deepEqual(await page.evaluate(() => __atKey), { value: '', asked: ['c'] });
+  await page.keyboard.type('v');
+  await page.keyboard.press('ArrowLeft'); // not a character: nothing asked
+  assert.deepEqual(await asked(), ['c', 'cv']);
+  await page.evaluate(() => __bridge.release(1));
+  await settle(page);
+  assert.ok((await ui.titles(page)).includes('cv.pdf'), 'the answer asked at the key is drawn');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('x'); // the selection is replaced
+  assert.deepEqual((await asked()).slice(2), ['x']);
+  await page.evaluate(() => __bridge.release(2));
+  await settle(page);
+  assert.ok((await ui.titles(page)).includes('x.txt'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the arrows and Enter right after a key act on the rows of the text typed', async () => {
   const page = await openShown({ hits: { cv: [hit('cv.pdf')] }, hold: ['search_files'] });
   await page.keyboard.type('c');

@@ -3,6 +3,7 @@ import { $, bodyControls, focusKeys, isField, isLineField, q } from './dom.js';
 import { back, flushRender, renderHints } from './frame.js';
 import { drawMore, moveSelection, runRow, selectRow } from './list.js';
 import { invoke } from './native.js';
+import { searchAhead } from './results.js';
 import { S, setState } from './state.js';
 import { ACTIONS, currentView, viewNamed } from './views.js';
 import { hide } from './visibility.js';
@@ -27,6 +28,9 @@ function onEnter(ctrl) {
 
 function onKeydown(e) {
   if (e.isComposing) return;
+  if (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey && e.target === q) {
+    searchAhead(q.value.slice(0, q.selectionStart) + e.key + q.value.slice(q.selectionEnd));
+  }
   if (e.key === 'ArrowDown' || e.key === 'ArrowUp' || e.key === 'Enter') flushRender(); // rows of the text typed
   const n = S.flat.length;
   if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && n) {

@@ -100,13 +100,25 @@ function mainGroups() {
 }
 
 let searchSeq = 0;
+let ahead = null; // a search asked at the key, before the box took its character
+
+// A character key in the main view's box: the search for the text the box will hold is asked
+// now, before the engine inserts the character, and taken by the input event that follows.
+export function searchAhead(text) {
+  const t = text.trim();
+  ahead = S.view === 'main' && t && !t.startsWith('>')
+    ? { text, seq: ++searchSeq, t, answer: invoke('search_files', { query: t }) } : null;
+}
 
 // The search for the main view's text, when it has one to search: its number, text and answer.
 function startSearch() {
+  const early = ahead;
+  ahead = null;
   const t = S.query.trim();
   const wanted = S.view === 'main' && t && !t.startsWith('>');
   setState({ searchPending: !!wanted });
   if (!wanted) return null;
+  if (early && early.text === S.query && early.seq === searchSeq) return early;
   const seq = ++searchSeq;
   return { seq, t, answer: invoke('search_files', { query: t }) };
 }
