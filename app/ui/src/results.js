@@ -102,25 +102,30 @@ function mainGroups() {
 let searchSeq = 0;
 let ahead = null; // a search asked at the key, before the box took its character
 
+// What the main view searches for a text: the trimmed text, or '' (nothing to search).
+const searched = (text) => {
+  const t = text.trim();
+  return S.view === 'main' && !t.startsWith('>') ? t : '';
+};
+// A search request: its number, text, box text and answer.
+const ask = (t, text) => ({ seq: ++searchSeq, t, text, answer: invoke('search_files', { query: t }) });
+
 // A character key in the main view's box: the search for the text the box will hold is asked
 // now, before the engine inserts the character, and taken by the input event that follows.
 export function searchAhead(text) {
-  const t = text.trim();
-  ahead = S.view === 'main' && t && !t.startsWith('>')
-    ? { text, seq: ++searchSeq, t, answer: invoke('search_files', { query: t }) } : null;
+  const t = searched(text);
+  ahead = t ? ask(t, text) : null;
 }
 
-// The search for the main view's text, when it has one to search: its number, text and answer.
+// The search for the main view's text, when it has one to search (the one asked at its key when
+// the box holds the text that key foretold).
 function startSearch() {
   const early = ahead;
   ahead = null;
-  const t = S.query.trim();
-  const wanted = S.view === 'main' && t && !t.startsWith('>');
-  setState({ searchPending: !!wanted });
-  if (!wanted) return null;
-  if (early && early.text === S.query && early.seq === searchSeq) return early;
-  const seq = ++searchSeq;
-  return { seq, t, answer: invoke('search_files', { query: t }) };
+  const t = searched(S.query);
+  setState({ searchPending: !!t });
+  if (!t) return null;
+  return early && early.text === S.query ? early : ask(t, S.query);
 }
 
 // The query box's text changed. In the main view: redraw from what the page holds (when a search
