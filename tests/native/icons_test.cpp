@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QThreadPool>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "icons/icon_data_url.h"
 #include "oskelt_test/fakes.h"
 #include "platform/linux/qt/qt_icon_source.h"
+#include "platform/linux/qt/qt_pool.h"
 #include "util/path_text.h"
 
 using namespace oskelt;
@@ -256,6 +259,28 @@ TEST_F(QtIcons, CallsFromOtherThreadsAreHandedToTheGuiThread) {
   const auto bitmap = answer.get();
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(straight_rgba(bitmap->bgra)[0], 255);
+}
+
+// Icons are painted on the GUI thread, and painting a large picture makes Qt convert it in parts
+// on its global thread pool: icons asked from every thread of the program's pool at once are
+// all painted, none given up for a GUI thread that waits on those very threads.
+TEST_F(QtIcons, IconsAskedFromEveryThreadOfThePoolAreAllPainted) {
+  QImage big(1024, 1024, QImage::Format_ARGB32);
+  big.fill(GREEN);
+  const std::string file = (*root / "big.png").string();
+  ASSERT_TRUE(big.save(QString::fromStdString(file)));
+  test::write_text(*root / "data" / "applications" / "oskelt-big.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Grande\nExec=true\nIcon=" + file + "\n");
+  QtPool pool;
+  const int count = QThreadPool::globalInstance()->maxThreadCount();
+  std::atomic<int> answered = 0, painted = 0;
+  for (int i = 0; i < count; ++i)
+    pool.run([&] {
+      if (source.icon_bitmap("shell:AppsFolder\\oskelt-big.desktop")) ++painted;
+      ++answered;
+    });
+  while (answered < count) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  EXPECT_EQ(painted, count);
 }
 
 int main(int argc, char** argv) {

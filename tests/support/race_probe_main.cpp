@@ -11,7 +11,6 @@
 //   race_probe posted   a pool task posts to a main-thread slot what it wrote before: the post
 //                       orders them, so nothing may be reported.
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -46,7 +45,6 @@ int race(QCoreApplication& app, void (*on_pool)(), void (*on_slot)()) {
   pool.run([on_pool] { on_pool(); });
   QTimer::singleShot(0, &app, [&app, on_slot] {
     on_slot();
-    QThreadPool::globalInstance()->waitForDone();
     app.quit();
   });
   return app.exec();
@@ -55,8 +53,7 @@ int race(QCoreApplication& app, void (*on_pool)(), void (*on_slot)()) {
 int ordered() {
   // One thread, busy when the second task comes: it takes that task from Qt's queue without
   // waiting, so only the pool's own hand-over can show the order.
-  QThreadPool::globalInstance()->setMaxThreadCount(1);
-  oskelt::QtPool pool;
+  oskelt::QtPool pool(1);
   std::atomic<bool> go{false};  // relaxed: orders nothing the sanitizer could see
   pool.run([&] {
     while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();

@@ -7,7 +7,7 @@
 namespace oskelt {
 
 void QtPool::run(std::function<void()> task) {
-  QThreadPool::globalInstance()->start(Handed(std::move(task)));
+  threads_.start(Handed(std::move(task)));
 }
 
 }  // namespace oskelt
