@@ -206,6 +206,7 @@ test('a list drawn again keeps the parts that did not change, and holds what a l
       ph: [hit('photo.png', { idx: [0, 1], location: long }), hit('phare.txt', { related: 'Voir aussi' })],
       pho: [hit('photo.png', { idx: [0, 1, 2], location: long }), hit('photo.txt')],
       phot: [hit('photo.png', { idx: [0, 1, 2, 3], location: long })],
+      photo: [hit('photocopie.txt'), hit('photo.png', { idx: [0, 1, 2, 3, 4], location: long })],
       p: many, pa: many,
     },
     icons: { '/home/u/photo.png': 'data:image/png;base64,iVBORw0KGgo=' },
@@ -224,6 +225,14 @@ test('a list drawn again keeps the parts that did not change, and holds what a l
   await settle(page);
   assert.ok(await page.evaluate((text) => __sub.isConnected && __sub.textContent.startsWith(text), long), 'the long second line is the same element');
   assert.equal(await page.$eval('#body .row .tt', (e) => e.innerHTML), '<mark>phot</mark>o.png');
+  // A row another row pushes down, or that moves up as rows above it go, keeps its elements too.
+  await page.keyboard.type('o');
+  await settle(page);
+  assert.ok(await page.evaluate(() => __sub.isConnected && document.querySelectorAll('#body .row .ss')[1] === __sub), 'pushed down');
+  assert.equal(await drawn(), await fresh());
+  await page.keyboard.press('Backspace');
+  await settle(page);
+  assert.ok(await page.evaluate(() => __sub.isConnected && document.querySelector('#body .row .ss') === __sub), 'moved up');
   for (const text of ['pho', 'phot', 'ph', 'phar', '', 'ph']) {
     await page.fill('#q', text);
     await settle(page);

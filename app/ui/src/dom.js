@@ -20,20 +20,49 @@ export function setHtml(el, html) {
 
 // Makes `old` hold what `neu` holds, keeping the elements and texts that are already the same:
 // an unchanged text keeps its laid-out lines, an unchanged image its picture. Nodes are matched
-// by their place; a node of another kind or tag is replaced whole.
-export function patchNode(old, neu) {
+// by their place; a node of another kind or tag is replaced whole. With `keyOf`, the children
+// of `old` itself are matched by key instead (the first unused child with that key), so that
+// one that moved keeps its elements; those left unmatched go first, so the others stay put.
+export function patchNode(old, neu, keyOf) {
   for (const { name } of [...old.attributes]) if (!neu.hasAttribute(name)) old.removeAttribute(name);
   for (const { name, value } of neu.attributes) if (old.getAttribute(name) !== value) old.setAttribute(name, value);
-  const was = [...old.childNodes];
   const now = [...neu.childNodes];
+  const was = keyOf ? matchedByKey(old, now, keyOf) : [...old.childNodes];
+  let at = old.firstChild;
   now.forEach((n, i) => {
-    const o = was[i];
-    if (!o) old.append(n);
-    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) o.replaceWith(n);
-    else if (o.nodeType === Node.ELEMENT_NODE) patchNode(o, n);
-    else if (o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue;
+    let o = was[i];
+    if (o && (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName)) {
+      if (o === at) at = at.nextSibling;
+      o.remove();
+      o = undefined;
+    }
+    if (o && o.nodeType === Node.ELEMENT_NODE) patchNode(o, n);
+    else if (o && o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue;
+    const node = o || n;
+    if (node === at) at = at.nextSibling;
+    else old.insertBefore(node, at);
   });
-  for (const o of was.slice(now.length)) o.remove();
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
+// For each of the new children, the child of `old` with its key, if any; the others are removed.
+function matchedByKey(old, now, keyOf) {
+  const free = new Map();
+  for (const o of old.childNodes) {
+    const k = keyOf(o);
+    if (free.has(k)) free.get(k).push(o);
+    else free.set(k, [o]);
+  }
+  const was = now.map((n) => {
+    const list = free.get(keyOf(n));
+    return list && list.length ? list.shift() : undefined;
+  });
+  for (const list of free.values()) for (const o of list) o.remove();
+  return was;
 }
 
 // Elements that take typed keys themselves: text fields, text areas, lists, the form's boxes.

@@ -177,6 +177,10 @@ defineView('welcome', {
 });
 defineActions({ back, start: () => go('main', { query: '' }), 'hotkey-settings': () => chooseHotkey() });
 
+// A list's headers and rows are known by their kind and texts (a row's highlight aside), so that
+// a row shown again after a key is patched where it stands, or moved, rather than rewritten.
+const partKey = (node) => (node.nodeType === Node.ELEMENT_NODE ? node.classList[0] + '\n' + node.textContent : '#' + node.nodeValue);
+
 // A result list drawn again in the same view, not scrolled: its rows are patched in place (a key
 // mostly changes a few texts of rows whose long second lines stay, which the engine then need not
 // lay out again); the rest of the body is new. False when the body is to be written whole.
@@ -186,7 +190,7 @@ function patchList(body, first, html) {
   made.innerHTML = html;
   const list = made.content.firstElementChild;
   if (!list || list.id !== 'list' || made.content.firstChild !== list) return false;
-  patchNode(first, list);
+  patchNode(first, list, partKey);
   list.remove();
   while (first.nextSibling) first.nextSibling.remove();
   body.append(made.content);
