@@ -6,7 +6,7 @@ const { describe, before, after, test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { App, makeHome } = require('./lib/app');
+const { App, makeHome, until } = require('./lib/app');
 
 // The PNG's size, from its header.
 function pngSize(dataUrl) {
@@ -48,5 +48,16 @@ describe('icons without a named desktop', () => {
     }
     // A path that does not exist keeps the page's own symbol.
     assert.deepEqual(await app.invoke('file_icon', { path: path.join(docs, 'absent.txt') }), { ok: null });
+  });
+
+  test('a file found by typing shows its icon in its row', async () => {
+    await until(async () => {
+      const hits = await app.invoke('search_files', { query: 'notes' });
+      return Array.isArray(hits.ok) && hits.ok.some((h) => h.name === 'notes.txt');
+    }, 20000, 'notes.txt in the index');
+    await app.showBar();
+    await app.eval(`(() => { const q = document.getElementById('q'); q.value = 'notes.txt'; q.dispatchEvent(new Event('input')); })()`);
+    await until(() => app.eval(`[...document.querySelectorAll('#body .ic.img img')].some((i) => i.complete && i.naturalWidth >= 16)`),
+      20000, 'the icon drawn in the row');
   });
 });

@@ -71,6 +71,25 @@ function showIcon(path, url) {
   }
 }
 
+// Files of one type share one picture: each distinct picture gets one short blob address, which
+// the rows carry instead of the picture's text (a few kilobytes that every redraw would parse).
+const PICTURES = new Map(); // a picture's data address → its blob address
+function pictureUrl(data) {
+  let url = PICTURES.get(data);
+  if (url) return url;
+  const comma = data.indexOf(',');
+  const head = data.slice(5, comma);
+  if (!head.endsWith(';base64')) return data;
+  try {
+    const bytes = Uint8Array.from(atob(data.slice(comma + 1)), (c) => c.charCodeAt(0));
+    url = URL.createObjectURL(new Blob([bytes], { type: head.slice(0, -7) }));
+  } catch {
+    return data;
+  }
+  PICTURES.set(data, url);
+  return url;
+}
+
 export function loadIcons() {
   for (const el of document.querySelectorAll('[data-iconpath]')) {
     const path = el.dataset.iconpath;
@@ -78,7 +97,7 @@ export function loadIcons() {
     ICONS_PENDING.add(path);
     invoke('file_icon', { path }).then((answer) => {
       // Only picture data may become an image source.
-      const url = typeof answer === 'string' && answer.startsWith('data:image/') ? answer : null;
+      const url = typeof answer === 'string' && answer.startsWith('data:image/') ? pictureUrl(answer) : null;
       ICONS_CACHE.set(path, url);
       ICONS_PENDING.delete(path);
       if (url) showIcon(path, url);
