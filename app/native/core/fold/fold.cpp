@@ -100,34 +100,31 @@ std::string_view char_at(std::string_view q, std::size_t at) {
   return q.substr(at, length);
 }
 
-// Where character c next occurs in name from byte `from` on. A character's first byte is never
-// another's later one, so a match of its bytes is a match of the character. Names are short: a
-// plain loop beats a call to memchr.
-std::size_t find_char(std::string_view name, std::string_view c, std::size_t from) {
-  if (c.size() > 1) return name.find(c, from);
-  for (std::size_t i = from; i < name.size(); ++i)
-    if (name[i] == c[0]) return i;
-  return std::string_view::npos;
-}
-
 // Greedy and leftmost: each character of the joined tokens goes to its first occurrence after the
-// last one placed, found without reading the characters between one by one; fails once a place
-// lies the allowed span or more past the first.
+// last one placed; fails once a place would lie the allowed span or more past the first. One
+// pass from character to character, counting their positions as it goes, and past the first
+// place no further than the span: a name rarely holds them all close together.
 bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector<std::uint32_t>& idx) {
-  const std::size_t span = 3 * query.joined.size();
+  const std::uint32_t span = static_cast<std::uint32_t>(3 * query.joined.size());
   const std::string_view q = query.joined_text;
-  std::size_t counted = 0;  // the byte where the character position `k` was last counted
-  std::uint32_t k = 0;
-  for (std::size_t at_q = 0, from = 0; at_q < q.size();) {
+  std::uint32_t k = 0;        // the position of the character that starts at byte i
+  std::uint32_t end = ~0u;    // once the first is placed, the first position past the span
+  std::size_t i = 0;
+  for (std::size_t at_q = 0; at_q < q.size();) {
     const std::string_view c = char_at(q, at_q);
-    const std::size_t at = find_char(name, c, from);
-    if (at == std::string_view::npos) return false;
-    k += chars_in(name.substr(counted, at - counted));
-    counted = at;
-    if (!idx.empty() && k - idx.front() >= span) return false;
+    // A character's first byte is never another's later one: a match at a character's start
+    // is a match of the character.
+    while (c.size() == 1 ? name[i] != c[0] : name.compare(i, c.size(), c) != 0) {
+      do ++i;
+      while (i < name.size() && is_utf8_continuation(name[i]));
+      if (i >= name.size() || ++k >= end) return false;
+    }
+    if (idx.empty()) end = k + span;
     idx.push_back(k);
-    from = at + c.size();
+    i += c.size();
+    ++k;
     at_q += c.size();
+    if (at_q < q.size() && (i >= name.size() || k >= end)) return false;
   }
   return true;
 }
