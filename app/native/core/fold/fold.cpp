@@ -114,17 +114,17 @@ bool scattered_rule(const FoldedQuery& query, std::string_view name, std::vector
     const std::string_view c = char_at(q, at_q);
     // A character's first byte is never another's later one: a match at a character's start
     // is a match of the character.
-    while (c.size() == 1 ? name[i] != c[0] : name.compare(i, c.size(), c) != 0) {
+    for (;; ++k) {
+      if (i >= name.size() || k >= end) return false;
+      if (c.size() == 1 ? name[i] == c[0] : name.compare(i, c.size(), c) == 0) break;
       do ++i;
       while (i < name.size() && is_utf8_continuation(name[i]));
-      if (i >= name.size() || ++k >= end) return false;
     }
     if (idx.empty()) end = k + span;
     idx.push_back(k);
     i += c.size();
     ++k;
     at_q += c.size();
-    if (at_q < q.size() && (i >= name.size() || k >= end)) return false;
   }
   return true;
 }
